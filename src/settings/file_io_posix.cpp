@@ -1,0 +1,159 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "settings/errors.h"
+#include "settings/file_io.h"
+
+namespace settings::file_io {
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now and reports whether the close succeeded.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd < 0 || ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+[[noreturn]] void FailWrite(const std::string& path) {
+  throw EIniFileException("Unable to write to " + path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Follows symbolic links to the file they finally name, which may not exist yet.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+    if (length < 0) return current;
+    target.resize(static_cast<std::size_t>(length));
+    current = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
+  }
+  return current;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void SyncDirectory(const std::string& dir) {
+  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.valid()) ::fsync(fd.get());  // not every file system can; the rename stands
+}
+
+mode_t CreationMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return static_cast<mode_t>(0666 & ~mask);
+}
+
+void RewriteInPlace(const std::string& target, std::string_view contents, const std::string& path) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+  if (!fd.valid() || !WriteAll(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+    FailWrite(path);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    throw EIniFileException("Unable to read " + path);
+  }
+  std::string contents;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
+    contents.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EIniFileException("Unable to read " + path);
+    }
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  return contents;
+}
+
+void ReplaceFile(const std::string& path, std::string_view contents) {
+  const std::string target = ResolveLinks(path);
+  const std::string dir = DirectoryOf(target);
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) FailWrite(path);
+    // The file itself must be writable, not only its folder.
+    Fd probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!probe.valid()) FailWrite(path);
+  }
+
+  const auto slash = target.find_last_of('/');
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = dir + "/." + base + ".XXXXXX";
+  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd.valid()) {
+    // The folder allows no new file: a writable file is rewritten where it stands.
+    if (exists) return RewriteInPlace(target, contents, path);
+    FailWrite(path);
+  }
+
+  bool ok = WriteAll(fd.get(), contents);
+  if (ok && exists) {
+    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+      // Only a privileged process may give a file away; the group alone may still be kept.
+      static_cast<void>(::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid));
+    }
+  }
+  ok = ok && ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : CreationMode()) == 0;
+  ok = ok && ::fsync(fd.get()) == 0;
+  ok = fd.Close() && ok;
+  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    FailWrite(path);
+  }
+  SyncDirectory(dir);
+}
+
+}  // namespace settings::file_io

@@ -1,0 +1,30 @@
+// Reading and changing one value in the text of an INI file, the way the
+// Windows private-profile functions read and write it. The text is code page
+// 936 bytes; every byte that the change does not concern stays as it was.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace settings::ini {
+
+// A value is read as at most this many bytes.
+inline constexpr std::size_t kMaxValueLength = 2047;
+
+// The value of `key` in the first section named `section`, or nothing when
+// the section or the key is missing or the key's line has no '='. Blanks
+// around the value and one pair of matching quotes around it are removed;
+// the result is cut to kMaxValueLength bytes.
+std::optional<std::string> FindValue(std::string_view text, std::string_view section,
+                                     std::string_view key);
+
+// `text` with `key` in `section` set to `value`: replaced where it stands,
+// added after the last key of its section, or appended in a new section at
+// the end. Throws EIniFileException when the section, the key or the value
+// holds a line break or a NUL character.
+std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value);
+
+}  // namespace settings::ini

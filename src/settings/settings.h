@@ -1,0 +1,11 @@
+// The settings store: config.ini, its six settings and the scrambled form of
+// the server address and the password. Free of any window toolkit.
+#pragma once
+
+#include "settings/build_settings.h"
+#include "settings/errors.h"
+#include "settings/ini_file.h"
+#include "settings/location.h"
+#include "settings/scrambler.h"
+#include "settings/settings_file.h"
+#include "settings/trim.h"

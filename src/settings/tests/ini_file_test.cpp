@@ -1,0 +1,209 @@
+#include "settings/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "settings/errors.h"
+#include "test_support.h"
+
+namespace settings {
+namespace {
+
+using testing::Exists;
+using testing::kNobody;
+using testing::ListDir;
+using testing::ReadBytes;
+using testing::RunUnprivileged;
+using testing::RunWithFileSizeLimit;
+using testing::TempDir;
+using testing::WriteBytes;
+
+constexpr char kOld[] = "; store 12\r\n[server]\r\nDATABASEL=old\r\n";
+constexpr char kNew[] = "; store 12\r\n[server]\r\nDATABASEL=new\r\n";
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+std::string WriteMessage(const std::string& path) { return "Unable to write to " + path; }
+
+TEST(IniFile, ReadingAMissingFileGivesTheDefaultAndCreatesNothing) {
+  TempDir dir;
+  const IniFile ini(dir.File("config.ini"));
+  EXPECT_EQ(ini.ReadString("server", "DATABASEL", ""), "");
+  EXPECT_EQ(ini.ReadString("server", "DATABASEL", "fallback"), "fallback");
+  EXPECT_EQ(ListDir(dir.path()), "");
+}
+
+TEST(IniFile, ReadsAndWritesThroughTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  IniFile ini(path);
+  EXPECT_EQ(ini.ReadString("SERVER", "databasel", ""), "old");
+  EXPECT_EQ(ini.ReadString("server", "USERIDSAL", "none"), "none");
+  ini.WriteString("server", "DATABASEL", "new");
+  EXPECT_EQ(ReadBytes(path), kNew);
+  // Every write is on disk at once: a second reader sees it.
+  EXPECT_EQ(IniFile(path).ReadString("server", "DATABASEL", ""), "new");
+  EXPECT_EQ(ListDir(dir.path()), "config.ini");
+}
+
+TEST(IniFile, CreatesAMissingFileWithTheUsualPermissions) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  const mode_t previous = ::umask(022);
+  IniFile(path).WriteString("server", "DATABASEL", "db");
+  ::umask(previous);
+  EXPECT_EQ(ReadBytes(path), "[server]\r\nDATABASEL=db\r\n");
+  EXPECT_EQ(ModeOf(path), 0644u);
+}
+
+TEST(IniFile, KeepsPermissionBitsAndOwner) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  }
+  IniFile(path).WriteString("server", "DATABASEL", "new");
+  EXPECT_EQ(ReadBytes(path), kNew);
+  EXPECT_EQ(ModeOf(path), 0640u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  } else {
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+}
+
+TEST(IniFile, WritesThroughSymbolicLinks) {
+  TempDir dir;
+  ASSERT_EQ(::mkdir(dir.File("shared").c_str(), 0755), 0);
+  const std::string target = dir.File("shared/store.ini");
+  WriteBytes(target, kOld);
+  // A chain: config.ini -> link.ini -> shared/store.ini, the last one relative.
+  ASSERT_EQ(::symlink("shared/store.ini", dir.File("link.ini").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("link.ini").c_str(), dir.File("config.ini").c_str()), 0);
+  IniFile(dir.File("config.ini")).WriteString("server", "DATABASEL", "new");
+  EXPECT_EQ(ReadBytes(target), kNew);
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.File("config.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ListDir(dir.path()), "config.ini link.ini shared");
+  EXPECT_EQ(ListDir(dir.File("shared")), "store.ini");
+}
+
+TEST(IniFile, CreatesTheTargetOfADanglingLink) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("real.ini", dir.File("config.ini").c_str()), 0);
+  const IniFile ini(dir.File("config.ini"));
+  EXPECT_EQ(ini.ReadString("server", "DATABASEL", "x"), "x");
+  IniFile(dir.File("config.ini")).WriteString("server", "DATABASEL", "db");
+  EXPECT_EQ(ReadBytes(dir.File("real.ini")), "[server]\r\nDATABASEL=db\r\n");
+}
+
+TEST(IniFile, RefusesLineBreaksBeforeTouchingTheFile) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  IniFile ini(path);
+  EXPECT_THROW(ini.WriteString("server", "DATABASEL", "a\r\n[x]\r\nb=c"), EIniFileException);
+  EXPECT_EQ(ReadBytes(path), kOld);
+}
+
+// Root ignores permission bits, so the refusals below run as an unprivileged user.
+class IniFilePermissions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(dir_.path().c_str(), kNobody, kNobody), 0);
+    }
+  }
+  void GiveAway(const std::string& path) {
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+    }
+  }
+  TempDir dir_;
+  const std::string path_ = dir_.File("config.ini");
+};
+
+TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
+  WriteBytes(path_, kOld);
+  GiveAway(path_);
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  const std::string message =
+      RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  EXPECT_EQ(message, WriteMessage(path_));
+  EXPECT_EQ(ReadBytes(path_), kOld);
+  EXPECT_EQ(ListDir(dir_.path()), "config.ini");
+}
+
+TEST_F(IniFilePermissions, FolderWithoutWriteAccessRefusesANewFile) {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  const std::string message =
+      RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  EXPECT_EQ(message, WriteMessage(path_));
+  EXPECT_FALSE(Exists(path_));
+}
+
+TEST_F(IniFilePermissions, FolderWithoutWriteAccessStillLetsAWritableFileChange) {
+  WriteBytes(path_, kOld);
+  GiveAway(path_);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  const std::string message =
+      RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ReadBytes(path_), kNew);
+  EXPECT_EQ(ListDir(dir_.path()), "config.ini");
+}
+
+TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
+  WriteBytes(path_, kOld);
+  GiveAway(path_);
+  ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+  EXPECT_EQ(RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
+            "Unable to read " + path_);
+  EXPECT_EQ(RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            WriteMessage(path_));
+  EXPECT_EQ(ReadBytes(path_), kOld);
+}
+
+// A disk that fills up in the middle of a write leaves the old file whole.
+TEST(IniFile, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  const std::string big_value(4096, 'v');
+  WriteBytes(path, kOld);
+  const std::string message = RunWithFileSizeLimit(
+      1024, [&] { IniFile(path).WriteString("server", "DATABASEL", big_value); });
+  EXPECT_EQ(message, WriteMessage(path));
+  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(ListDir(dir.path()), "config.ini");
+}
+
+TEST(IniFile, WriteIntoAMissingFolderIsRefused) {
+  TempDir dir;
+  const std::string path = dir.File("gone/config.ini");
+  EXPECT_EQ(IniFile(path).ReadString("server", "DATABASEL", "d"), "d");
+  try {
+    IniFile(path).WriteString("server", "DATABASEL", "x");
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.what(), WriteMessage(path));
+  }
+}
+
+}  // namespace
+}  // namespace settings

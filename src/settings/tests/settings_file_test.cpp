@@ -1,0 +1,416 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "settings/build_settings.h"
+#include "settings/errors.h"
+#include "settings/ini_file.h"
+#include "settings/ini_text.h"
+#include "settings/location.h"
+#include "settings/scrambler.h"
+#include "test_support.h"
+
+namespace settings {
+namespace {
+
+using testing::CurrentDir;
+using testing::kNobody;
+using testing::ReadBytes;
+using testing::RunUnprivileged;
+using testing::TempDir;
+using testing::WriteBytes;
+
+using Calls = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kMissing = "'$' is not a valid integer value";
+
+std::string Stored(std::string_view plain) {
+  return std::string(kValueMarker) + ScrambleText(plain, kCodecKey);
+}
+
+// A config.ini holding the six given values, the two secret ones scrambled.
+std::string ConfigText(const std::map<std::string, std::string>& v) {
+  return "[server]\r\nSERVERIPL=" + v.at("SERVERIPL") + "\r\nDATABASEL=" + v.at("DATABASEL") +
+         "\r\nUSERIDSAL=" + v.at("USERIDSAL") + "\r\nUSERPASSL=" + v.at("USERPASSL") +
+         "\r\n[unitsinfo]\r\nUNITNAME=" + v.at("UNITNAME") + "\r\nSTORENAME=" + v.at("STORENAME") +
+         "\r\n";
+}
+
+std::map<std::string, std::string> GoodValues() {
+  return {{"SERVERIPL", Stored("192.168.1.20")},
+          {"DATABASEL", "pos"},
+          {"USERIDSAL", "sa"},
+          {"USERPASSL", Stored("s3cret")},
+          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
+          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+}
+
+struct LoadResult {
+  Calls calls;
+  std::optional<std::string> error;
+};
+
+LoadResult Load() {
+  LoadResult result;
+  try {
+    LoadSettings([&](std::string_view key, const std::string& text) {
+      result.calls.emplace_back(std::string(key), text);
+    });
+  } catch (const EConvertError& e) {
+    result.error = e.what();
+  }
+  return result;
+}
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir_.File("config.ini"); }
+  void WriteConfig(const std::map<std::string, std::string>& values) {
+    WriteBytes(Path(), ConfigText(values));
+  }
+  TempDir dir_;
+  CurrentDir cwd_{dir_.path()};
+};
+
+TEST_F(SettingsFile, PathIsTheCurrentFolderAndConfigIni) {
+  EXPECT_EQ(ConfigFilePath(), std::filesystem::current_path().string() + "/config.ini");
+  TempDir other;
+  CurrentDir moved(other.path());
+  EXPECT_EQ(ConfigFilePath(), other.File("config.ini"));
+}
+
+TEST_F(SettingsFile, LoadHandsOverTheSixValuesInOrder) {
+  WriteConfig(GoodValues());
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.calls, (Calls{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                            {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
+                            {"SERVERIPL", "192.168.1.20"},
+                            {"DATABASEL", "pos"},
+                            {"USERIDSAL", "sa"},
+                            {"USERPASSL", "s3cret"}}));
+}
+
+TEST_F(SettingsFile, MissingFileFillsThePlainFieldsAndFailsWithDollar) {
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, kMissing);
+  EXPECT_EQ(r.calls,
+            (Calls{{"UNITNAME", ""}, {"STORENAME", ""}, {"DATABASEL", ""}, {"USERIDSAL", ""}}));
+  EXPECT_FALSE(testing::Exists(Path()));
+}
+
+// A value that does not unscramble is skipped; every other value still
+// arrives, so that a save does not blank them; the first failure is raised.
+TEST_F(SettingsFile, BadScrambledValuesAreSkippedAndTheFirstFailureRaised) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> server;  // nothing: leave the good value
+    std::optional<std::string> password;
+    std::string error;
+    std::vector<std::string> skipped;
+  };
+  const std::string marker(kValueMarker);
+  const Case cases[] = {
+      {"bad_address",
+       marker + "00ZZ",
+       std::nullopt,
+       "'$ZZ' is not a valid integer value",
+       {"SERVERIPL"}},
+      {"bad_password",
+       std::nullopt,
+       marker + "XY",
+       "'$XY' is not a valid integer value",
+       {"USERPASSL"}},
+      {"both_bad_first_wins",
+       marker + "0G",
+       marker + "XY",
+       "'$0G' is not a valid integer value",
+       {"SERVERIPL", "USERPASSL"}},
+      {"bare_marker", marker, std::nullopt, kMissing, {"SERVERIPL"}},
+      {"stored_in_plain", "10.0.0.1", std::nullopt, kMissing, {"SERVERIPL"}},
+      {"empty", "", "", kMissing, {"SERVERIPL", "USERPASSL"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto values = GoodValues();
+    if (c.server) values["SERVERIPL"] = *c.server;
+    if (c.password) values["USERPASSL"] = *c.password;
+    WriteConfig(values);
+    const LoadResult r = Load();
+    EXPECT_EQ(r.error, c.error);
+    Calls expected{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                   {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
+                   {"SERVERIPL", "192.168.1.20"},
+                   {"DATABASEL", "pos"},
+                   {"USERIDSAL", "sa"},
+                   {"USERPASSL", "s3cret"}};
+    std::erase_if(expected, [&](const auto& call) {
+      return std::find(c.skipped.begin(), c.skipped.end(), call.first) != c.skipped.end();
+    });
+    EXPECT_EQ(r.calls, expected);
+  }
+}
+
+TEST_F(SettingsFile, MissingKeysAndSections) {
+  WriteBytes(Path(), "[server]\r\nSERVERIPL=" + Stored("h") + "\r\n");
+  LoadResult r = Load();
+  EXPECT_EQ(r.error, kMissing);  // USERPASSL is missing
+  EXPECT_EQ(r.calls, (Calls{{"UNITNAME", ""},
+                            {"STORENAME", ""},
+                            {"SERVERIPL", "h"},
+                            {"DATABASEL", ""},
+                            {"USERIDSAL", ""}}));
+}
+
+TEST_F(SettingsFile, ScrambledValuesAreTrimmedAndTheirMarkerIsNotChecked) {
+  auto values = GoodValues();
+  // A different marker of the same length, and blanks (a tab too) around the value.
+  values["SERVERIPL"] = "  \t0000000000000000" + ScrambleText("h1", kCodecKey) + " \t";
+  values["USERPASSL"] = "\"" + Stored("p") + "\"";
+  WriteConfig(values);
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.calls[2], (std::pair<std::string, std::string>{"SERVERIPL", "h1"}));
+  EXPECT_EQ(r.calls[5], (std::pair<std::string, std::string>{"USERPASSL", "p"}));
+}
+
+TEST_F(SettingsFile, PlainValuesArriveExactlyAsRead) {
+  auto values = GoodValues();
+  values["DATABASEL"] =
+      "\x01"
+      "db\x02";  // control bytes that Trim would remove
+  values["USERIDSAL"] = std::string(3000, 'u');
+  WriteConfig(values);
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.calls[3].second,
+            "\x01"
+            "db\x02");
+  EXPECT_EQ(r.calls[4].second, std::string(2047, 'u'));
+}
+
+TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
+  Calls asked;
+  SaveSettings([&](std::string_view key) {
+    // Asked just before each write: the keys before it are already in the file.
+    const std::string file = testing::Exists(Path()) ? ReadBytes(Path()) : "";
+    asked.emplace_back(std::string(key), std::to_string(file.size()));
+    const std::map<std::string, std::string> typed = {
+        {"SERVERIPL", " 10.1.1.1 "}, {"DATABASEL", "\tpos\t"},          {"USERIDSAL", "sa"},
+        {"USERPASSL", "  "},         {"UNITNAME", " \xB5\xA5\xCE\xBB"}, {"STORENAME", "s 1 "}};
+    return typed.at(std::string(key));
+  });
+  std::vector<std::string> order;
+  for (std::size_t i = 0; i < asked.size(); ++i) {
+    order.push_back(asked[i].first);
+    if (i > 0) {
+      EXPECT_NE(asked[i].second, asked[i - 1].second) << "no write before " << i;
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"SERVERIPL", "DATABASEL", "USERIDSAL", "USERPASSL",
+                                             "UNITNAME", "STORENAME"}));
+  EXPECT_EQ(asked[0].second, "0");
+
+  const std::string file = ReadBytes(Path());
+  const std::string server = *ini::FindValue(file, "server", "SERVERIPL");
+  const std::string password = *ini::FindValue(file, "server", "USERPASSL");
+  // Marker, start value and one pair per byte: 18 + 2n bytes.
+  ASSERT_EQ(server.size(), 18u + 2 * 8);
+  ASSERT_EQ(password.size(), 18u);
+  EXPECT_EQ(server.substr(0, 16), kValueMarker);
+  EXPECT_EQ(password.substr(0, 16), kValueMarker);
+  EXPECT_EQ(UnscrambleText(server.substr(16), kCodecKey), "10.1.1.1");
+  EXPECT_EQ(file, "[server]\r\nSERVERIPL=" + server +
+                      "\r\nDATABASEL=pos\r\nUSERIDSAL=sa\r\nUSERPASSL=" + password +
+                      "\r\n[unitsinfo]\r\nUNITNAME=\xB5\xA5\xCE\xBB\r\nSTORENAME=s 1\r\n");
+
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.calls, (Calls{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                            {"STORENAME", "s 1"},
+                            {"SERVERIPL", "10.1.1.1"},
+                            {"DATABASEL", "pos"},
+                            {"USERIDSAL", "sa"},
+                            {"USERPASSL", ""}}));
+}
+
+TEST_F(SettingsFile, EmptyFieldsSaveAndLoadWithoutError) {
+  SaveSettings([](std::string_view) { return std::string(); });
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.calls, (Calls{{"UNITNAME", ""},
+                            {"STORENAME", ""},
+                            {"SERVERIPL", ""},
+                            {"DATABASEL", ""},
+                            {"USERIDSAL", ""},
+                            {"USERPASSL", ""}}));
+}
+
+TEST_F(SettingsFile, SaveKeepsEveryOtherByteOfTheFile) {
+  const std::string before =
+      "; store 12, written by hand\n"
+      "[unitsinfo]\n"
+      "UNITNAME = old unit ; not a comment\n"
+      "OTHER=\xFF\x80 kept\n"
+      "\n"
+      "[server]\n"
+      "  DatabaseL=old\n"
+      "TIMEOUT=30\n"
+      "\n"
+      "[extra]\n"
+      "STORENAME=not ours\n";
+  WriteBytes(Path(), before);
+  const std::map<std::string, std::string> typed = {{"SERVERIPL", "h"},   {"DATABASEL", "db"},
+                                                    {"USERIDSAL", "u"},   {"USERPASSL", "p"},
+                                                    {"UNITNAME", "unit"}, {"STORENAME", "store"}};
+  SaveSettings([&](std::string_view key) { return typed.at(std::string(key)); });
+  const std::string after = ReadBytes(Path());
+  const std::string server = *ini::FindValue(after, "server", "SERVERIPL");
+  const std::string password = *ini::FindValue(after, "server", "USERPASSL");
+  EXPECT_EQ(after,
+            "; store 12, written by hand\n"
+            "[unitsinfo]\n"
+            "UNITNAME = unit\n"
+            "OTHER=\xFF\x80 kept\n"
+            "STORENAME=store\n"
+            "\n"
+            "[server]\n"
+            "  DatabaseL=db\n"
+            "TIMEOUT=30\n"
+            "SERVERIPL=" +
+                server +
+                "\n"
+                "USERIDSAL=u\n"
+                "USERPASSL=" +
+                password +
+                "\n"
+                "\n"
+                "[extra]\n"
+                "STORENAME=not ours\n");
+}
+
+TEST_F(SettingsFile, TwoSavesWriteAllSixKeysAndScrambleAfresh) {
+  const auto provider = [](std::string_view key) { return std::string(key) + "-v"; };
+  SaveSettings(provider);
+  const std::string first = ReadBytes(Path());
+  // Drawn from the clock: the start value differs from the first save's as a rule.
+  std::string second;
+  for (int attempt = 0; attempt < 20 && (second.empty() || second == first); ++attempt) {
+    SaveSettings(provider);
+    second = ReadBytes(Path());
+  }
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.size(), second.size());
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.calls.size(), 6u);
+  for (const auto& [key, text] : r.calls) EXPECT_EQ(text, key + "-v");
+}
+
+TEST_F(SettingsFile, SaveFollowsTheCurrentFolder) {
+  TempDir other;
+  SaveSettings([](std::string_view) { return std::string("a"); });
+  {
+    CurrentDir moved(other.path());
+    SaveSettings([](std::string_view) { return std::string("b"); });
+  }
+  EXPECT_EQ(ini::FindValue(ReadBytes(Path()), "server", "DATABASEL"), "a");
+  EXPECT_EQ(ini::FindValue(ReadBytes(other.File("config.ini")), "server", "DATABASEL"), "b");
+}
+
+TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
+  WriteConfig(GoodValues());
+  const std::string before = ReadBytes(Path());
+  try {
+    SaveSettings([](std::string_view key) {
+      return key == "SERVERIPL" ? std::string("h") : std::string("a\nb");
+    });
+    FAIL() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_NE(std::string(e.what()).find("DATABASEL"), std::string::npos) << e.what();
+  }
+  // SERVERIPL was written before the refusal, nothing after it.
+  const std::string after = ReadBytes(Path());
+  EXPECT_EQ(ini::FindValue(after, "server", "DATABASEL"), "pos");
+  EXPECT_NE(after, before);
+}
+
+// A read-only config.ini refuses the first write: nothing changes.
+TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
+  WriteConfig(GoodValues());
+  const std::string before = ReadBytes(Path());
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+  ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
+  int asked = 0;
+  const std::string message = RunUnprivileged([&] {
+    SaveSettings([&](std::string_view) {
+      ++asked;
+      if (asked > 1) throw std::runtime_error("asked again after the refusal");
+      return std::string("x");
+    });
+  });
+  EXPECT_EQ(message, "Unable to write to " + Path());
+  EXPECT_EQ(ReadBytes(Path()), before);
+}
+
+// Killed at any moment during repeated saves, the file is never torn: it
+// always parses, holds all six keys, and each value is one of those saved.
+TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
+  const std::vector<std::string> rounds = {"first", std::string(1000, 'L'), "third"};
+  SaveSettings([&](std::string_view) { return rounds[0]; });
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> delay_us(0, 30000);
+  int torn = 0;
+  for (int kill_number = 0; kill_number < 25; ++kill_number) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (std::size_t i = 0;; ++i) {
+        const std::string& value = rounds[i % rounds.size()];
+        SaveSettings([&](std::string_view) { return value; });
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    const std::string file = ReadBytes(Path());
+    for (const auto& [section, key] :
+         std::vector<std::pair<std::string, std::string>>{{"server", "SERVERIPL"},
+                                                          {"server", "DATABASEL"},
+                                                          {"server", "USERIDSAL"},
+                                                          {"server", "USERPASSL"},
+                                                          {"unitsinfo", "UNITNAME"},
+                                                          {"unitsinfo", "STORENAME"}}) {
+      const auto value = ini::FindValue(file, section, key);
+      if (!value) {
+        ++torn;
+        continue;
+      }
+      const std::string plain = key == "SERVERIPL" || key == "USERPASSL"
+                                    ? UnscrambleText(std::string_view(*value).substr(16), kCodecKey)
+                                    : std::string(*value);
+      if (std::find(rounds.begin(), rounds.end(), plain) == rounds.end()) ++torn;
+    }
+  }
+  EXPECT_EQ(torn, 0);
+}
+
+}  // namespace
+}  // namespace settings

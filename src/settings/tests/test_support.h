@@ -1,0 +1,66 @@
+// Scratch folders, file bytes and unprivileged runs for the settings tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace settings::testing {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents at the end of the scope.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+// Makes `dir` the current folder for the scope.
+class CurrentDir {
+ public:
+  explicit CurrentDir(const std::string& dir);
+  CurrentDir(const CurrentDir&) = delete;
+  CurrentDir& operator=(const CurrentDir&) = delete;
+  ~CurrentDir();
+
+ private:
+  std::string previous_;
+};
+
+void WriteBytes(const std::string& path, std::string_view bytes);
+std::string ReadBytes(const std::string& path);
+bool Exists(const std::string& path);
+// Names in `dir` other than "." and "..", sorted.
+std::string ListDir(const std::string& dir);
+
+// Names each case of a parameterised test after the `name` of its parameter.
+struct CaseName {
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& p) const {
+    return p.param.name;
+  }
+};
+
+// The user and group that unprivileged runs take.
+inline constexpr unsigned kNobody = 65534;
+
+// Runs `body` in a child process under the unprivileged user kNobody (when
+// this process is root; otherwise as the current user, who is not root
+// either) and returns the message of the exception it threw, or "" when it
+// threw none. Fails the test when the child cannot be run.
+std::string RunUnprivileged(const std::function<void()>& body);
+
+// Runs `body` in a child process that may write no file larger than
+// `max_bytes`, as on a full disk; returns as RunUnprivileged does.
+std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
+
+}  // namespace settings::testing
