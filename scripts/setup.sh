@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs every Debian package that building and testing the project needs.
-# Run as root on Debian 12: sudo sh scripts/setup.sh
+# Debian 12; installing needs root, and the script asks sudo for it when run
+# by another user. Packages already present are skipped.
 set -eu
 
 packages="
@@ -31,9 +32,14 @@ for p in $packages; do
   fi
 done
 
-if [ -n "$missing" ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  # shellcheck disable=SC2086
-  apt-get install -y --no-install-recommends $missing
+if [ -z "$missing" ]; then
+  exit 0
 fi
+as_root=""
+if [ "$(id -u)" -ne 0 ]; then
+  as_root="sudo"
+fi
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update
+# shellcheck disable=SC2086
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing

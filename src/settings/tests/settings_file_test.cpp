@@ -23,6 +23,7 @@
 #include "settings/ini_text.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
+#include "settings/trim.h"
 #include "test_support.h"
 
 namespace settings {
@@ -75,6 +76,15 @@ LoadResult Load() {
     result.error = e.what();
   }
   return result;
+}
+
+TEST(Trim, RemovesBytesUpTo32AtBothEndsOnly) {
+  EXPECT_EQ(Trim(""), "");
+  EXPECT_EQ(Trim(" \t\r\n"), "");
+  EXPECT_EQ(Trim(std::string("\0\x01 a b\x1F\x20", 7)), "a b");
+  EXPECT_EQ(Trim("\x21x\x7F"), "\x21x\x7F");
+  // A full-width blank of code page 936 is a double-byte character: kept.
+  EXPECT_EQ(Trim("\xA1\xA1x\xA1\xA1 "), "\xA1\xA1x\xA1\xA1");
 }
 
 class SettingsFile : public ::testing::Test {
