@@ -1,0 +1,75 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <exception>
+
+#include "app/application_title.h"
+#include "app/error_display.h"
+
+namespace app {
+
+Application* application = nullptr;
+
+// Qt's application, which reports to the application object every failure
+// that reaches the message loop, and ends the loop when the main window
+// has closed.
+class Application::QtApplication : public QApplication {
+ public:
+  QtApplication(int& argc, char** argv, Application& owner)
+      : QApplication(argc, argv), owner_(owner) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      const bool handled = QApplication::notify(receiver, event);
+      if (event->type() == QEvent::Close && event->isAccepted() && receiver != nullptr &&
+          receiver == owner_.main_form_) {
+        owner_.Terminate();
+      }
+      return handled;
+    } catch (...) {
+      owner_.HandleException(receiver);
+      return true;
+    }
+  }
+
+ private:
+  Application& owner_;
+};
+
+Application::Application(int& argc, char** argv)
+    : qt_(std::make_unique<QtApplication>(argc, argv, *this)),
+      title_(ApplicationTitle(ProgramFile(argc > 0 ? argv[0] : nullptr))) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QIcon icon;  // MAINICON
+  for (int size : {16, 32, 48, 64, 128}) {
+    icon.addFile(QStringLiteral(":/icons/storeconfig-%1.png").arg(size), QSize(size, size));
+  }
+  QApplication::setWindowIcon(icon);
+  application = this;
+}
+
+Application::~Application() {
+  forms_.clear();
+  application = nullptr;
+}
+
+void Application::Initialize() {}
+
+int Application::Run() {
+  if (main_form_ != nullptr) main_form_->show();
+  return QApplication::exec();
+}
+
+void Application::Terminate() { QCoreApplication::quit(); }
+
+void Application::HandleException(QObject* /*sender*/) {
+  ShowErrorBox(title_, MessageOf(std::current_exception()));
+}
+
+void Application::ShowMessage(const QString& text) { ShowMessageBox(title_, text); }
+
+void Application::Adopt(QWidget* form) { forms_.emplace_back(form); }
+
+}  // namespace app

@@ -1,0 +1,29 @@
+// The error box, in which every failure that reaches the application is
+// shown, and the plain message box.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace app {
+
+// The text of the error box: the message, with a full stop appended when it
+// is not empty and its last character is above U+002E.
+QString ErrorBoxText(const QString& message);
+
+// The message the operator sees for a failure.
+QString MessageOf(const std::exception_ptr& failure);
+
+// Application-modal error box with the critical icon and one OK button.
+void ShowErrorBox(const QString& title, const QString& message);
+
+// Plain message box: no icon, the text wrapped to at most half the screen
+// width, one button "OK" that Enter and Esc press too.
+void ShowMessageBox(const QString& title, const QString& text);
+
+// For a failure outside the creation handler and the message loop: the
+// message on stderr, and in a box where a display exists. Returns 1, the
+// program's exit code.
+int ReportFatalError(const QString& title, const std::exception_ptr& failure);
+
+}  // namespace app

@@ -1,0 +1,136 @@
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <stdexcept>
+
+#include "app/application.h"
+#include "app/application_title.h"
+#include "app/error_display.h"
+#include "app/failure.h"
+#include "modal_watch.h"
+#include "settings/errors.h"
+
+using app::testing::Box;
+using app::testing::ModalWatch;
+
+namespace {
+
+// Centred to within the rounding of the two halves.
+bool CentredOnScreen(const Box& box) {
+  return (box.centre - QGuiApplication::primaryScreen()->geometry().center()).manhattanLength() <=
+         4;
+}
+
+}  // namespace
+
+class AppShellTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void title_data() {
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plain") << "/usr/bin/storeconfig" << "storeconfig";
+    QTest::newRow("capitals") << "/opt/STORECONFIG" << "Storeconfig";
+    QTest::newRow("first_kept_small") << "./sToReCfg" << "storecfg";
+    QTest::newRow("first_kept_capital") << "./SToReCfg" << "Storecfg";
+    QTest::newRow("several_full_stops") << "/x/Store.Config.exe" << "Store";
+    QTest::newRow("no_folder") << "storeconfig" << "storeconfig";
+    QTest::newRow("full_stop_in_folder") << "/opt/v1.2/Tool" << "Tool";
+    QTest::newRow("leading_full_stop") << "/x/.hidden" << "";
+    QTest::newRow("chinese") << QString::fromUtf8("/x/配置工具ABC") << QString::fromUtf8("配置工具abc");
+  }
+  void title() {
+    QFETCH(QString, program);
+    QFETCH(QString, title);
+    QCOMPARE(app::ApplicationTitle(program), title);
+  }
+
+  void full_stop_data() {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("letter") << "Unable to write to /a/config.ini" << "Unable to write to /a/config.ini.";
+    QTest::newRow("digit") << "code 7" << "code 7.";
+    QTest::newRow("chinese") << QString::fromUtf8("不能保存") << QString::fromUtf8("不能保存.");
+    QTest::newRow("full_stop") << "done." << "done.";
+    QTest::newRow("exclamation") << "done!" << "done!";
+    QTest::newRow("parenthesis") << "(x)" << "(x)";
+    QTest::newRow("minus") << "x-" << "x-";
+    QTest::newRow("slash") << "a/" << "a/.";
+    QTest::newRow("blank") << "x " << "x ";
+    QTest::newRow("empty") << "" << "";
+  }
+  void full_stop() {
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    QCOMPARE(app::ErrorBoxText(message), shown);
+  }
+
+  // Every failure that leaves a handler reaches the error box; the program goes on.
+  void error_box() {
+    ModalWatch watch;
+    app::RunHandler(nullptr, [] { throw settings::EConvertError("'$' is not a valid integer value"); });
+    app::RunHandler(nullptr, [] { throw app::Failure(QString::fromUtf8("“数据库”中有换行符")); });
+    app::RunHandler(nullptr, [] { throw std::runtime_error("<b>not markup</b>"); });
+    QCOMPARE(watch.boxes().size(), 3u);
+    QVERIFY(watch.all_closed());
+    const Box& box = watch.boxes()[0];
+    QCOMPARE(box.title, app::application->Title());
+    QCOMPARE(box.text, QString("'$' is not a valid integer value."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY(CentredOnScreen(box));
+    QCOMPARE(watch.boxes()[1].text, QString::fromUtf8("“数据库”中有换行符."));
+    QCOMPARE(watch.boxes()[2].text, QString("<b>not markup</b>."));
+    QVERIFY(watch.boxes()[2].plain_text);
+  }
+
+  void message_box_data() {
+    QTest::addColumn<int>("close");
+    QTest::newRow("enter") << int(ModalWatch::Close::kEnter);
+    QTest::newRow("escape") << int(ModalWatch::Close::kEscape);
+    QTest::newRow("space_on_button") << int(ModalWatch::Close::kSpace);
+    QTest::newRow("close_box") << int(ModalWatch::Close::kCloseBox);
+  }
+  void message_box() {
+    QFETCH(int, close);
+    ModalWatch watch(static_cast<ModalWatch::Close>(close));
+    app::application->ShowMessage(QString::fromUtf8("保存成功!"));
+    QCOMPARE(watch.boxes().size(), 1u);
+    QVERIFY(watch.all_closed());
+    const Box& box = watch.boxes()[0];
+    QCOMPARE(box.title, app::application->Title());
+    QCOMPARE(box.text, QString::fromUtf8("保存成功!"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.default_button, QString("OK"));
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY(CentredOnScreen(box));
+  }
+
+  // A long text wraps at word boundaries to at most half the screen width.
+  void message_box_wraps() {
+    QWidget* seen = nullptr;
+    int width = 0;
+    QTimer::singleShot(50, [&] {
+      seen = QApplication::activeModalWidget();
+      if (seen != nullptr) {
+        width = seen->findChild<QWidget*>(QStringLiteral("text"))->width();
+        seen->close();
+      }
+    });
+    app::application->ShowMessage(QString("word ").repeated(200));
+    QVERIFY(seen != nullptr);
+    QVERIFY(width <= QGuiApplication::primaryScreen()->geometry().width() / 2);
+    QVERIFY(width > 100);
+  }
+};
+
+int main(int argc, char* argv[]) {
+  app::Application application(argc, argv);
+  AppShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "app_shell_test.moc"

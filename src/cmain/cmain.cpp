@@ -1,0 +1,160 @@
+#include "cmain/cmain.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include "app/application.h"
+#include "app/failure.h"
+#include "codec/gbk_text.h"
+#include "settings/settings.h"
+
+Tfmain* fmain = nullptr;
+
+namespace {
+
+// "宋体" where it is installed; otherwise a Ming face of the same metrics.
+QFont WindowFont() {
+  const QStringList families = QFontDatabase::families();
+  QString family = QStringLiteral("AR PL UMing CN");
+  for (const QString& simsun : {QStringLiteral("SimSun"), QStringLiteral(u"宋体")}) {
+    if (families.contains(simsun)) family = simsun;
+  }
+  QFont font(family);
+  font.setPixelSize(13);
+  return font;
+}
+
+QString FieldCaption(const QLabel* label) { return label->text(); }
+
+}  // namespace
+
+Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
+  setupUi(this);
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setFont(WindowFont());
+  setFixedSize(321, 222);
+  // Labels take the size of their text; their left edges stay.
+  for (QLabel* label : {Label1, Label2, Edit_ipdz1, Edit_sjk1, Edit_yhm1, Edit_yzm1}) {
+    label->adjustSize();
+  }
+
+  connect(BitBtn1, &QPushButton::clicked, this,
+          [this] { app::RunHandler(BitBtn1, [this] { BitBtn1Click(BitBtn1); }); });
+  connect(BitBtn2, &QPushButton::clicked, this,
+          [this] { app::RunHandler(BitBtn2, [this] { BitBtn2Click(BitBtn2); }); });
+  for (QPushButton* button : {BitBtn1, BitBtn2}) button->installEventFilter(this);
+
+  // Alt+F4 also where no window manager turns it into a close request.
+  auto* close_shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+  connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
+}
+
+QLineEdit* Tfmain::FieldFor(std::string_view key) const {
+  const std::array<std::pair<std::string_view, QLineEdit*>, 6> binding = {{
+      {"UNITNAME", Edit_dwmc},
+      {"STORENAME", Edit_mdmc},
+      {"SERVERIPL", Edit_ipdz},
+      {"DATABASEL", Edit_sjk},
+      {"USERIDSAL", Edit_yhm},
+      {"USERPASSL", Edit_yzm},
+  }};
+  for (const auto& [bound_key, field] : binding) {
+    if (bound_key == key) return field;
+  }
+  throw std::logic_error("no field for " + std::string(key));
+}
+
+void Tfmain::FormCreate(QObject* /*sender*/) {
+  settings::LoadSettings([this](std::string_view key, const std::string& text) {
+    FieldFor(key)->setText(codec::ToUnicode(text));
+  });
+}
+
+void Tfmain::BitBtn2Click(QObject* /*sender*/) { close(); }
+
+// Nothing is written unless every field can be stored in config.ini.
+void Tfmain::CheckFieldsCanBeSaved() const {
+  const std::array<std::pair<const QLineEdit*, const QLabel*>, 6> fields = {{
+      {Edit_dwmc, Label1},
+      {Edit_mdmc, Label2},
+      {Edit_ipdz, Edit_ipdz1},
+      {Edit_sjk, Edit_sjk1},
+      {Edit_yhm, Edit_yhm1},
+      {Edit_yzm, Edit_yzm1},
+  }};
+  for (const auto& [field, label] : fields) {
+    const QString text = field->text();
+    const QString caption = FieldCaption(label);
+    if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+        text.contains(QChar(0))) {
+      throw app::Failure(QStringLiteral(u"“%1”中有换行符，不能保存到 config.ini").arg(caption));
+    }
+    try {
+      codec::ToCodePage(text);
+    } catch (const codec::UnrepresentableCharacter& e) {
+      // A masked field's characters are never shown.
+      if (field->echoMode() != QLineEdit::Normal) {
+        throw app::Failure(
+            QStringLiteral(u"“%1”中有不能保存到 config.ini 的字符").arg(caption));
+      }
+      throw app::Failure(QStringLiteral(u"“%1”中的字符“%2”不能保存到 config.ini")
+                             .arg(caption, e.character()));
+    }
+  }
+}
+
+void Tfmain::BitBtn1Click(QObject* /*sender*/) {
+  CheckFieldsCanBeSaved();
+  settings::SaveSettings(
+      [this](std::string_view key) { return codec::ToCodePage(FieldFor(key)->text()); });
+  app::application->ShowMessage(QStringLiteral(u"保存成功!"));
+}
+
+void Tfmain::PlaceOnScreen() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QSize outer = frameGeometry().size();
+  const QRect area = screen->geometry();
+  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+       area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void Tfmain::showEvent(QShowEvent* event) {
+  if (!placed_) {
+    placed_ = true;
+    PlaceOnScreen();
+    Edit_dwmc->setFocus(Qt::TabFocusReason);
+    Edit_dwmc->selectAll();
+  }
+  QWidget::showEvent(event);
+}
+
+// On a button the arrow keys move the focus along the tab order.
+bool Tfmain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && (watched == BitBtn1 || watched == BitBtn2)) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+      switch (key->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+          focusNextPrevChild(true);
+          return true;
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+          focusNextPrevChild(false);
+          return true;
+        default:
+          break;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
