@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -16,6 +17,14 @@
 
 namespace app {
 namespace {
+
+// Runs a box; afterwards the window that was active before is active again,
+// with the focus where it was.
+void RunModal(QDialog& box) {
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  box.exec();
+  if (previous != nullptr && previous->isVisible()) previous->activateWindow();
+}
 
 void CentreOnScreen(QWidget& box) {
   box.adjustSize();
@@ -51,7 +60,7 @@ void ShowErrorBox(const QString& title, const QString& message) {
   box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.setWindowModality(Qt::ApplicationModal);
   CentreOnScreen(box);
-  box.exec();
+  RunModal(box);
 }
 
 void ShowMessageBox(const QString& title, const QString& text) {
@@ -70,8 +79,8 @@ void ShowMessageBox(const QString& title, const QString& text) {
     label->setMaximumWidth(screen->geometry().width() / 2);
   }
   // The natural width of the text, up to the limit, rather than a guess.
-  label->setMinimumWidth(std::min(label->maximumWidth(),
-                                  label->fontMetrics().boundingRect(text).width() + 1));
+  label->setMinimumWidth(
+      std::min(label->maximumWidth(), label->fontMetrics().boundingRect(text).width() + 1));
 
   auto* buttons = new QDialogButtonBox(Qt::Horizontal, &box);
   buttons->setCenterButtons(true);
@@ -85,7 +94,7 @@ void ShowMessageBox(const QString& title, const QString& text) {
   layout->addWidget(buttons);
 
   CentreOnScreen(box);
-  box.exec();
+  RunModal(box);
 }
 
 int ReportFatalError(const QString& title, const std::exception_ptr& failure) {

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
 #include <algorithm>
@@ -33,6 +34,17 @@ QFont WindowFont() {
 
 QString FieldCaption(const QLabel* label) { return label->text(); }
 
+// The look of the masked fields: one "#" for each character.
+class MaskedFieldStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) return '#';
+    if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
+
 }  // namespace
 
 Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
@@ -40,6 +52,9 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setFont(WindowFont());
+  auto* masked_style = new MaskedFieldStyle;
+  masked_style->setParent(this);
+  for (QLineEdit* field : {Edit_ipdz, Edit_yzm}) field->setStyle(masked_style);
   setFixedSize(321, 222);
   // Labels take the size of their text; their left edges stay.
   for (QLabel* label : {Label1, Label2, Edit_ipdz1, Edit_sjk1, Edit_yhm1, Edit_yzm1}) {
@@ -102,11 +117,10 @@ void Tfmain::CheckFieldsCanBeSaved() const {
     } catch (const codec::UnrepresentableCharacter& e) {
       // A masked field's characters are never shown.
       if (field->echoMode() != QLineEdit::Normal) {
-        throw app::Failure(
-            QStringLiteral(u"“%1”中有不能保存到 config.ini 的字符").arg(caption));
+        throw app::Failure(QStringLiteral(u"“%1”中有不能保存到 config.ini 的字符").arg(caption));
       }
-      throw app::Failure(QStringLiteral(u"“%1”中的字符“%2”不能保存到 config.ini")
-                             .arg(caption, e.character()));
+      throw app::Failure(
+          QStringLiteral(u"“%1”中的字符“%2”不能保存到 config.ini").arg(caption, e.character()));
     }
   }
 }

@@ -14,7 +14,9 @@ QStringEncoder Encoder() { return QStringEncoder("GBK", QStringConverter::Flag::
 bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 bool IsTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
-bool IsEscape(QChar c) { return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF; }
+bool IsEscape(QChar c) {
+  return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF;
+}
 
 // The character `unit` (one or two bytes) as Unicode, or nothing when it
 // does not come back to the same bytes.
@@ -77,14 +79,13 @@ std::string ToCodePage(const QString& text) {
       continue;
     }
     // One character: a surrogate pair counts as one.
-    const qsizetype length = (text[i].isHighSurrogate() && i + 1 < text.size() &&
-                              text[i + 1].isLowSurrogate())
-                                 ? 2
-                                 : 1;
+    const qsizetype length =
+        (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
     const QString character = text.mid(i, length);
     QStringEncoder encoder = Encoder();
     const QByteArray bytes = encoder.encode(character);
-    if (encoder.hasError() || text[i].isSurrogate() || QString(Decoder().decode(bytes)) != character) {
+    if (encoder.hasError() || text[i].isSurrogate() ||
+        QString(Decoder().decode(bytes)) != character) {
       throw UnrepresentableCharacter(character);
     }
     out.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));

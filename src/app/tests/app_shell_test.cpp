@@ -30,15 +30,24 @@ class AppShellTest : public QObject {
   void title_data() {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QString>("title");
-    QTest::newRow("plain") << "/usr/bin/storeconfig" << "storeconfig";
-    QTest::newRow("capitals") << "/opt/STORECONFIG" << "Storeconfig";
-    QTest::newRow("first_kept_small") << "./sToReCfg" << "storecfg";
-    QTest::newRow("first_kept_capital") << "./SToReCfg" << "Storecfg";
-    QTest::newRow("several_full_stops") << "/x/Store.Config.exe" << "Store";
-    QTest::newRow("no_folder") << "storeconfig" << "storeconfig";
-    QTest::newRow("full_stop_in_folder") << "/opt/v1.2/Tool" << "Tool";
-    QTest::newRow("leading_full_stop") << "/x/.hidden" << "";
-    QTest::newRow("chinese") << QString::fromUtf8("/x/配置工具ABC") << QString::fromUtf8("配置工具abc");
+    QTest::newRow("plain") << "/usr/bin/storeconfig"
+                           << "storeconfig";
+    QTest::newRow("capitals") << "/opt/STORECONFIG"
+                              << "Storeconfig";
+    QTest::newRow("first_kept_small") << "./sToReCfg"
+                                      << "storecfg";
+    QTest::newRow("first_kept_capital") << "./SToReCfg"
+                                        << "Storecfg";
+    QTest::newRow("several_full_stops") << "/x/Store.Config.exe"
+                                        << "Store";
+    QTest::newRow("no_folder") << "storeconfig"
+                               << "storeconfig";
+    QTest::newRow("full_stop_in_folder") << "/opt/v1.2/Tool"
+                                         << "Tool";
+    QTest::newRow("leading_full_stop") << "/x/.hidden"
+                                       << "";
+    QTest::newRow("chinese") << QString::fromUtf8("/x/配置工具ABC")
+                             << QString::fromUtf8("配置工具abc");
   }
   void title() {
     QFETCH(QString, program);
@@ -49,16 +58,25 @@ class AppShellTest : public QObject {
   void full_stop_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("letter") << "Unable to write to /a/config.ini" << "Unable to write to /a/config.ini.";
-    QTest::newRow("digit") << "code 7" << "code 7.";
+    QTest::newRow("letter") << "Unable to write to /a/config.ini"
+                            << "Unable to write to /a/config.ini.";
+    QTest::newRow("digit") << "code 7"
+                           << "code 7.";
     QTest::newRow("chinese") << QString::fromUtf8("不能保存") << QString::fromUtf8("不能保存.");
-    QTest::newRow("full_stop") << "done." << "done.";
-    QTest::newRow("exclamation") << "done!" << "done!";
-    QTest::newRow("parenthesis") << "(x)" << "(x)";
-    QTest::newRow("minus") << "x-" << "x-";
-    QTest::newRow("slash") << "a/" << "a/.";
-    QTest::newRow("blank") << "x " << "x ";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("full_stop") << "done."
+                               << "done.";
+    QTest::newRow("exclamation") << "done!"
+                                 << "done!";
+    QTest::newRow("parenthesis") << "(x)"
+                                 << "(x)";
+    QTest::newRow("minus") << "x-"
+                           << "x-";
+    QTest::newRow("slash") << "a/"
+                           << "a/.";
+    QTest::newRow("blank") << "x "
+                           << "x ";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void full_stop() {
     QFETCH(QString, message);
@@ -69,7 +87,8 @@ class AppShellTest : public QObject {
   // Every failure that leaves a handler reaches the error box; the program goes on.
   void error_box() {
     ModalWatch watch;
-    app::RunHandler(nullptr, [] { throw settings::EConvertError("'$' is not a valid integer value"); });
+    app::RunHandler(nullptr,
+                    [] { throw settings::EConvertError("'$' is not a valid integer value"); });
     app::RunHandler(nullptr, [] { throw app::Failure(QString::fromUtf8("“数据库”中有换行符")); });
     app::RunHandler(nullptr, [] { throw std::runtime_error("<b>not markup</b>"); });
     QCOMPARE(watch.boxes().size(), 3u);

@@ -20,7 +20,7 @@ struct Box {
   QStringList buttons;      // captions, in order
   QString default_button;   // caption of the default button
   Qt::WindowModality modality = Qt::NonModal;
-  QPoint centre;            // of the frame, on the screen
+  QPoint centre;  // of the frame, on the screen
 };
 
 // While it exists, every application-modal box that opens is recorded and

@@ -27,7 +27,10 @@ const Case kCases[] = {
     {"euro_sign", "\x80", QStringLiteral(u"€")},
     {"lone_ff", "\xFF", QString(QChar(0xF8F5))},
     {"lead_without_trail_at_end", "a\xB5", QStringLiteral("a") + Escaped({0xB5})},
-    {"lead_before_ascii", "\xB5" "0", Escaped({0xB5}) + QStringLiteral("0")},
+    {"lead_before_ascii",
+     "\xB5"
+     "0",
+     Escaped({0xB5}) + QStringLiteral("0")},
     {"invalid_among_valid", "\xB5\xA5\x81\x7F\xCE\xBB",
      QStringLiteral(u"单") + Escaped({0x81}) + QChar(0x7F) + QStringLiteral(u"位")},
 };
