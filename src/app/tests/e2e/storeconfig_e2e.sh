@@ -1,0 +1,201 @@
+#!/bin/bash
+# Drives the real storeconfig in its own X server, as an operator would:
+#   storeconfig_e2e.sh <storeconfig> <settings_dump> <folder for screenshots>
+# Keeps a screenshot of the window and of each box in the screenshot folder.
+set -euo pipefail
+
+tool=$1
+dump=$2
+shots=$3
+mkdir -p "$shots"
+
+work=$(mktemp -d /tmp/storeconfig-e2e.XXXXXX)
+chmod 755 "$work"
+# A copy any user may run, whatever the permissions of the build tree.
+install -m 755 "$tool" "$work/storeconfig"
+install -m 755 "$dump" "$work/settings_dump"
+mkdir "$work/store"
+
+xvfb_pid=""
+tool_pid=""
+cleanup() {
+  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  chmod -R u+w "$work" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# A display of our own that no other server uses.
+for n in $(seq 90 190); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+    display=":$n"
+    break
+  fi
+done
+[ -n "${display:-}" ] || fail "no free display"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 100); do
+  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
+# The id of the visible window whose name is exactly $1, waiting for it.
+wait_window() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && break
+    sleep 0.1
+  done
+  [ -n "$id" ] || fail "no window \"$1\""
+  echo "$id"
+}
+
+visible() {
+  [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]
+}
+
+wait_gone() {
+  for _ in $(seq 100); do
+    visible "$1" || return 0
+    sleep 0.1
+  done
+  fail "window \"$1\" stays open"
+}
+
+shot() {
+  sleep 0.3  # let it paint
+  import -window "$1" "$shots/$2.png"
+}
+
+focus() {
+  xdotool windowfocus --sync "$1"
+  sleep 0.2
+}
+
+start_tool() {
+  (cd "$work/store" && exec "$@" "$work/storeconfig") >"$work/tool.log" 2>&1 &
+  tool_pid=$!
+}
+
+end_tool() {
+  local code=0
+  wait "$tool_pid" || code=$?
+  tool_pid=""
+  [ "$code" -eq 0 ] || fail "exit code $code: $(cat "$work/tool.log")"
+}
+
+title=storeconfig
+caption="系统配置"
+to_gbk() { printf '%s' "$1" | iconv -f UTF-8 -t GBK; }
+
+echo "first start, without config.ini"
+start_tool
+box=$(wait_window "$title")
+visible "$caption" && fail "the window opened before the error box"
+shot "$box" 01-error-box-first-start
+focus "$box"
+xdotool key Return
+wait_gone "$title"
+main=$(wait_window "$caption")
+shot "$main" 02-window-empty
+[ ! -e "$work/store/config.ini" ] || fail "the load created config.ini"
+
+read -r _ width height < <(xwininfo -id "$main" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print "x", w, h}')
+[ "$width" = 321 ] && [ "$height" = 222 ] || fail "client area ${width}x${height}"
+read -r left top < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} END{print x, y}')
+[ "$left" = $(((1024 - 321) / 2)) ] && [ "$top" = $(((768 - 222) / 2)) ] || fail "placed at $left,$top"
+xprop -id "$main" _NET_WM_NAME | grep -q "\"$caption\"" || fail "_NET_WM_NAME"
+xprop -id "$main" WM_NAME | grep -q "\"$caption\"" || fail "WM_NAME"
+
+echo "typing the six fields"
+focus "$main"
+xdotool type --delay 100 "华东区"
+xdotool key Tab
+xdotool type --delay 100 "南京路店 12"
+xdotool key Tab
+xdotool type --delay 60 "192.168.10.20"
+xdotool key Tab
+xdotool type --delay 60 "posdb"
+xdotool key Tab
+xdotool type --delay 60 " sa "
+xdotool key Tab
+xdotool type --delay 60 "s3cret"
+shot "$main" 03-window-filled
+
+echo "Enter in a field and Escape do nothing"
+xdotool key Return
+xdotool key Escape
+sleep 0.5
+visible "$title" && fail "Enter or Escape opened a box"
+visible "$caption" || fail "Escape closed the window"
+[ ! -e "$work/store/config.ini" ] || fail "Enter in a field saved"
+
+echo "saving with Enter on the focused button"
+xdotool key Tab
+xdotool key Return
+box=$(wait_window "$title")
+shot "$box" 04-saved-box
+focus "$box"
+xdotool key Return
+wait_gone "$title"
+
+(cd "$work/store" && "$work/settings_dump") >"$work/dump.txt" || fail "load: $(cat "$work/dump.txt")"
+{
+  printf 'UNITNAME=%s\n' "$(to_gbk "华东区")"
+  printf 'STORENAME=%s\n' "$(to_gbk "南京路店 12")"
+  printf 'SERVERIPL=192.168.10.20\nDATABASEL=posdb\nUSERIDSAL=sa\nUSERPASSL=s3cret\n'
+} >"$work/expected.txt"
+cmp "$work/dump.txt" "$work/expected.txt" || fail "saved: $(iconv -f GBK -t UTF-8 "$work/dump.txt")"
+grep -q "192.168.10.20\|s3cret" "$work/store/config.ini" && fail "a secret stands in the clear"
+
+echo "Alt+F4 ends the program"
+focus "$main"
+xdotool key alt+F4
+end_tool
+
+echo "a second start shows the saved values without an error box"
+start_tool
+main=$(wait_window "$caption")
+visible "$title" && fail "error box on a good config.ini"
+shot "$main" 05-window-reopened
+focus "$main"
+xdotool key alt+F4
+end_tool
+
+echo "a read-only config.ini, as an unprivileged user"
+cp "$work/store/config.ini" "$work/before.ini"
+chmod 444 "$work/store/config.ini"
+chmod 755 "$work/store" "$XDG_RUNTIME_DIR"
+nobody_runtime="$work/runtime-nobody"
+mkdir -m 700 "$nobody_runtime"
+chown 65534:65534 "$nobody_runtime"
+start_tool env XDG_RUNTIME_DIR="$nobody_runtime" setpriv --reuid=65534 --regid=65534 --clear-groups
+main=$(wait_window "$caption")
+focus "$main"
+for _ in 1 2 3 4 5 6; do xdotool key Tab; done
+xdotool key Return
+box=$(wait_window "$title")
+shot "$box" 06-refused-write-box
+focus "$box"
+xdotool key Return
+wait_gone "$title"
+visible "$caption" || fail "the window closed after a refused write"
+cmp "$work/store/config.ini" "$work/before.ini" || fail "a refused save changed config.ini"
+focus "$main"
+xdotool key alt+F4
+end_tool
+
+echo "all passed; screenshots in $shots"
