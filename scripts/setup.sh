@@ -16,6 +16,7 @@ packages="
   qt6-base-dev
   qt6-base-dev-tools
   libgl-dev
+  libx11-dev
   xvfb
   xauth
   xdotool

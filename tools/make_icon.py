@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program icon MAINICON: a database drum with a gear, on a blue
-tile. Writes src/app/icons/storeconfig-<size>.png for each size and
+tile. Writes for each size src/app/icons/storeconfig-<size>.png (installed
+as the hicolor icons) and storeconfig-<size>.rgba (the same pixels as raw
+RGBA bytes, which the program loads without an image decoder), and
 src/app/icons/storeconfig.ico with the same images as uncompressed 32-bit
 bitmaps with their 1-bit mask. Only the standard library is needed:
 
@@ -127,6 +129,8 @@ def main():
         pixels = render(size)
         with open(os.path.join(OUT, "storeconfig-%d.png" % size), "wb") as f:
             f.write(png(pixels))
+        with open(os.path.join(OUT, "storeconfig-%d.rgba" % size), "wb") as f:
+            f.write(bytes(c for row in pixels for p in row for c in p))
         images.append((size, ico_image(pixels)))
     directory = struct.pack("<HHH", 0, 1, len(images))
     offset = len(directory) + 16 * len(images)

@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
 #include <exception>
 
 #include "app/application_title.h"
@@ -11,6 +14,24 @@
 namespace app {
 
 Application* application = nullptr;
+
+namespace {
+
+// MAINICON, from raw RGBA pixels: no image decoder has to be loaded for it.
+QIcon MainIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128}) {
+    const QResource resource(QStringLiteral(":/icons/storeconfig-%1.rgba").arg(size));
+    const QByteArray pixels = resource.uncompressedData();
+    if (pixels.size() != qsizetype{4} * size * size) continue;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size,
+                       QImage::Format_RGBA8888);
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
+}  // namespace
 
 // Qt's application, which reports to the application object every failure
 // that reaches the message loop, and ends the loop when the main window
@@ -42,11 +63,7 @@ Application::Application(int& argc, char** argv)
     : qt_(std::make_unique<QtApplication>(argc, argv, *this)),
       title_(ApplicationTitle(ProgramFile(argc > 0 ? argv[0] : nullptr))) {
   QApplication::setQuitOnLastWindowClosed(false);
-  QIcon icon;  // MAINICON
-  for (int size : {16, 32, 48, 64, 128}) {
-    icon.addFile(QStringLiteral(":/icons/storeconfig-%1.png").arg(size), QSize(size, size));
-  }
-  QApplication::setWindowIcon(icon);
+  QApplication::setWindowIcon(MainIcon());
   application = this;
 }
 

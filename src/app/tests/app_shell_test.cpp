@@ -84,6 +84,14 @@ class AppShellTest : public QObject {
     QCOMPARE(app::ErrorBoxText(message), shown);
   }
 
+  void main_icon() {
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 64, 128}) QVERIFY(sizes.contains(QSize(size, size)));
+    const QImage image = QApplication::windowIcon().pixmap(QSize(128, 128)).toImage();
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);     // transparent corner
+    QCOMPARE(image.pixelColor(64, 64).alpha(), 255);  // opaque tile
+  }
+
   // Every failure that leaves a handler reaches the error box; the program goes on.
   void error_box() {
     ModalWatch watch;

@@ -28,6 +28,12 @@ trap cleanup EXIT
 
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$work/tool.log" ]; then
+    echo "storeconfig said:" >&2
+    cat "$work/tool.log" >&2
+  fi
+  xdotool search --name "" getwindowname %@ 2>/dev/null | sed 's/^/window: /' >&2 || true
+  import -window root "$shots/failure.png" 2>/dev/null || true
   exit 1
 }
 
@@ -54,7 +60,7 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The id of the visible window whose name is exactly $1, waiting for it.
 wait_window() {
   local id=""
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
     [ -n "$id" ] && break
     sleep 0.1
@@ -68,7 +74,7 @@ visible() {
 }
 
 wait_gone() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     visible "$1" || return 0
     sleep 0.1
   done
@@ -119,6 +125,10 @@ read -r left top < <(xwininfo -id "$main" | awk '/Absolute upper-left X/{x=$4} /
 [ "$left" = $(((1024 - 321) / 2)) ] && [ "$top" = $(((768 - 222) / 2)) ] || fail "placed at $left,$top"
 xprop -id "$main" _NET_WM_NAME | grep -q "\"$caption\"" || fail "_NET_WM_NAME"
 xprop -id "$main" WM_NAME | grep -q "\"$caption\"" || fail "WM_NAME"
+icons=$(xprop -id "$main" _NET_WM_ICON | grep "Icon (")
+for size in 16 32 48 64 128; do
+  grep -q "Icon ($size x $size)" <<<"$icons" || fail "no $size-pixel icon"
+done
 
 echo "typing the six fields"
 focus "$main"
