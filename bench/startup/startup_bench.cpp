@@ -54,8 +54,7 @@ bool Painted(Display* display, pid_t pid) {
   Window root_return, parent;
   Window* children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children,
-                  &count)) {
+  if (!XQueryTree(display, DefaultRootWindow(display), &root_return, &parent, &children, &count)) {
     return false;
   }
   bool painted = false;
@@ -129,8 +128,8 @@ int main(int argc, char* argv[]) {
   const std::string display_name = ":" + std::to_string(number);
   const pid_t xvfb = fork();
   if (xvfb == 0) {
-    execlp("Xvfb", "Xvfb", display_name.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-           "tcp", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", display_name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   Display* display = nullptr;

@@ -88,7 +88,7 @@ class AppShellTest : public QObject {
     const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
     for (int size : {16, 32, 48, 64, 128}) QVERIFY(sizes.contains(QSize(size, size)));
     const QImage image = QApplication::windowIcon().pixmap(QSize(128, 128)).toImage();
-    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);     // transparent corner
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);      // transparent corner
     QCOMPARE(image.pixelColor(64, 64).alpha(), 255);  // opaque tile
   }
 

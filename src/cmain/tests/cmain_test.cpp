@@ -170,6 +170,21 @@ class CmainTest : public QObject {
     QVERIFY(!window_->BitBtn1->isDefault() && !window_->BitBtn2->isDefault());
   }
 
+  // On a screen of other than 96 dpi the whole layout, font included, is
+  // scaled by dpi / 96 (run again with QT_SCALE_FACTOR=1.5 by the build).
+  void scales_with_the_screen() {
+    Open();
+    const qreal ratio = window_->devicePixelRatioF();
+    if (qEnvironmentVariableIsSet("QT_SCALE_FACTOR")) {
+      QCOMPARE(ratio, qEnvironmentVariable("QT_SCALE_FACTOR").toDouble());
+    }
+    const QPixmap picture = window_->grab();
+    QCOMPARE(picture.size(), QSize(qRound(321 * ratio), qRound(222 * ratio)));
+    const QFontMetricsF metrics(window_->font(), window_);
+    QCOMPARE(qRound(metrics.height()), 13);  // in layout pixels, whatever the ratio
+    QCOMPARE(window_->Label1->width(), qRound(metrics.horizontalAdvance(window_->Label1->text())));
+  }
+
   // The etched line: top row in the shadow colour, bottom row in the highlight colour.
   void bevel_is_an_etched_line() {
     Open();

@@ -1,0 +1,26 @@
+# Installs the build into a scratch prefix and checks that the program, its
+# desktop entry and its hicolor icons stand where desktops look for them.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+set(expected bin/storeconfig share/applications/storeconfig.desktop)
+foreach(size 16 32 48 64 128)
+  list(APPEND expected share/icons/hicolor/${size}x${size}/apps/storeconfig.png)
+endforeach()
+foreach(path IN LISTS expected)
+  if(NOT EXISTS "${PREFIX}/${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+file(READ "${PREFIX}/share/applications/storeconfig.desktop" entry)
+foreach(line "Exec=storeconfig" "Icon=storeconfig" "Type=Application")
+  string(FIND "${entry}" "${line}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "the desktop entry lacks ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")
