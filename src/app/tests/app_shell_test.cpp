@@ -113,6 +113,18 @@ class AppShellTest : public QObject {
     QVERIFY(watch.boxes()[2].plain_text);
   }
 
+  // Outside the creation handler and the loop: a box, and exit code 1.
+  void fatal_error() {
+    ModalWatch watch;
+    const int code =
+        app::ReportFatalError(QStringLiteral("storeconfig"),
+                              std::make_exception_ptr(std::runtime_error("out of memory")));
+    QCOMPARE(code, 1);
+    QCOMPARE(watch.boxes().size(), 1u);
+    QCOMPARE(watch.boxes()[0].text, QString("out of memory."));
+    QCOMPARE(watch.boxes()[0].icon, QMessageBox::Critical);
+  }
+
   void message_box_data() {
     QTest::addColumn<int>("close");
     QTest::newRow("enter") << int(ModalWatch::Close::kEnter);
