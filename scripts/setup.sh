@@ -17,6 +17,10 @@ packages="
   qt6-base-dev-tools
   libgl-dev
   libx11-dev
+  libcli11-dev
+  dpkg-dev
+  file
+  lintian
   xvfb
   xauth
   xdotool

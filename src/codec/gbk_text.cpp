@@ -59,6 +59,13 @@ QString ToUnicode(std::string_view bytes) {
   return out;
 }
 
+bool IsCodePageText(std::string_view bytes) {
+  for (QChar c : ToUnicode(bytes)) {
+    if (IsEscape(c)) return false;
+  }
+  return true;
+}
+
 std::string ToCodePage(const QString& text) {
   bool plain = true;  // no escaped byte, no surrogate
   for (QChar c : text) plain = plain && !c.isSurrogate();

@@ -25,6 +25,9 @@ class UnrepresentableCharacter : public std::runtime_error {
 
 QString ToUnicode(std::string_view bytes);
 
+// Whether every byte of `bytes` is code page 936 text (nothing to escape).
+bool IsCodePageText(std::string_view bytes);
+
 // Throws UnrepresentableCharacter for the first character without a code
 // page 936 form.
 std::string ToCodePage(const QString& text);

@@ -182,6 +182,10 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
   return std::string(value.substr(0, kMaxValueLength));
 }
 
+bool HasSection(std::string_view text, std::string_view section) {
+  return Locate(text, section, std::string_view()).section_found;
+}
+
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value) {
   RefuseLineBreaks(section, key);

@@ -20,6 +20,9 @@ inline constexpr std::size_t kMaxValueLength = 2047;
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
                                      std::string_view key);
 
+// Whether `text` holds a section named `section`.
+bool HasSection(std::string_view text, std::string_view section);
+
 // `text` with `key` in `section` set to `value`: replaced where it stands,
 // added after the last key of its section, or appended in a new section at
 // the end. Throws EIniFileException when the section, the key or the value

@@ -13,12 +13,37 @@ using Receiver = std::function<void(std::string_view key, const std::string& tex
 // Gives the text to be saved for a key.
 using Provider = std::function<std::string(std::string_view key)>;
 
+// One of the six settings: where it stands in config.ini and how.
+struct SettingInfo {
+  std::string_view section;
+  std::string_view key;
+  bool scrambled;  // stored behind the value marker, scrambled
+};
+
+// The six settings, in the order of their sections in a new config.ini.
+inline constexpr std::array<SettingInfo, 6> kSettingTable = {{
+    {"server", "SERVERIPL", true},
+    {"server", "DATABASEL", false},
+    {"server", "USERIDSAL", false},
+    {"server", "USERPASSL", true},
+    {"unitsinfo", "UNITNAME", false},
+    {"unitsinfo", "STORENAME", false},
+}};
+
+// The setting named `key`, or nullptr.
+const SettingInfo* FindSetting(std::string_view key);
+
 // The order in which LoadSettings hands over the six settings.
 inline constexpr std::array<std::string_view, 6> kLoadOrder = {
     "UNITNAME", "STORENAME", "SERVERIPL", "DATABASEL", "USERIDSAL", "USERPASSL"};
 // The order in which SaveSettings asks for and writes them.
 inline constexpr std::array<std::string_view, 6> kSaveOrder = {
     "SERVERIPL", "DATABASEL", "USERIDSAL", "USERPASSL", "UNITNAME", "STORENAME"};
+
+// The plain text of a stored scrambled value, as LoadSettings reads it:
+// trimmed, its first 16 bytes (the value marker) skipped unchecked, the rest
+// unscrambled. Throws EConvertError.
+std::string UnscrambleStoredValue(std::string_view stored);
 
 // Reads the six settings of config.ini in the current directory and hands
 // each to `receiver` in kLoadOrder, the address and the password

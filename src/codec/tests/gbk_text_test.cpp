@@ -46,6 +46,13 @@ TEST_P(GbkText, ConvertsBothWaysWithoutLoss) {
 INSTANTIATE_TEST_SUITE_P(Codec, GbkText, ::testing::ValuesIn(kCases),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST(GbkText, TellsCodePageTextFromOtherBytes) {
+  EXPECT_TRUE(IsCodePageText(""));
+  EXPECT_TRUE(IsCodePageText("\xB5\xA5 abc \x80"));
+  EXPECT_FALSE(IsCodePageText("\xB5"));
+  EXPECT_FALSE(IsCodePageText("a\x81\x30"));
+}
+
 TEST(GbkText, EveryByteStringComesBack) {
   // Every pair of bytes, and each byte alone: what is read goes back unchanged.
   for (int a = 0; a < 256; ++a) {

@@ -149,6 +149,13 @@ TEST_P(IniWrite, ChangesOnlyTheValue) {
 
 INSTANTIATE_TEST_SUITE_P(Ini, IniWrite, ::testing::ValuesIn(kWriteCases), testing::CaseName());
 
+TEST(Ini, HasSection) {
+  EXPECT_TRUE(HasSection("; c\n [Server] \nK=1\n", "server"));
+  EXPECT_TRUE(HasSection("[t]\n[unitsinfo]", "UNITSINFO"));
+  EXPECT_FALSE(HasSection("[servers]\n;[server]\nserver=1\n[server\n", "server"));
+  EXPECT_FALSE(HasSection("", "server"));
+}
+
 // A line break or NUL would add lines to the file: refused, naming the key.
 TEST(Ini, RefusesLineBreaksAndNul) {
   for (const std::string& bad :

@@ -1,0 +1,189 @@
+#include "cli/commands.h"
+
+#include <QList>
+#include <QString>
+#include <exception>
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <ostream>
+
+#include "cli/secret_input.h"
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
+#include "codec/gbk_text.h"
+#include "settings/file_io.h"
+#include "settings/ini_text.h"
+#include "settings/settings.h"
+
+namespace cli {
+namespace {
+
+// What a load handed over, and why it stopped short where it did.
+struct Loaded {
+  std::map<std::string, std::string, std::less<>> values;  // code page 936 bytes
+  std::optional<std::string> failure;
+};
+
+Loaded Load() {
+  Loaded loaded;
+  try {
+    settings::LoadSettings([&](std::string_view key, const std::string& text) {
+      loaded.values.emplace(std::string(key), text);
+    });
+  } catch (const std::exception& e) {
+    loaded.failure = e.what();
+    const std::string path = settings::ConfigFilePath();
+    if (!std::filesystem::exists(path)) loaded.failure = "there is no " + path;
+  }
+  return loaded;
+}
+
+const settings::SettingInfo& KnownSetting(std::string_view key) {
+  if (const settings::SettingInfo* setting = settings::FindSetting(key)) return *setting;
+  std::string keys;
+  for (std::string_view known : settings::kLoadOrder) keys += " " + std::string(known);
+  throw UsageError("unknown key \"" + std::string(key) + "\"; the keys are" + keys);
+}
+
+std::string Masked(const std::string& bytes) {
+  return std::string(static_cast<std::size_t>(codec::ToUnicode(bytes).toUcs4().size()), '#');
+}
+
+std::string FailureText(const std::optional<std::string>& failure) {
+  return ToTerminal(failure.value_or("not loaded"));
+}
+
+}  // namespace
+
+int Show(bool reveal, std::ostream& out, std::ostream& err) {
+  const Loaded loaded = Load();
+  for (std::string_view key : settings::kLoadOrder) {
+    const auto it = loaded.values.find(key);
+    if (it == loaded.values.end()) continue;
+    const bool masked = KnownSetting(key).scrambled && !reveal;
+    out << key << '=' << (masked ? Masked(it->second) : ToTerminal(it->second)) << '\n';
+  }
+  if (loaded.failure) {
+    out.flush();
+    err << "storeconfig-cli: " << FailureText(loaded.failure) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int Get(const std::string& key, std::ostream& out, std::ostream& err) {
+  KnownSetting(key);
+  const Loaded loaded = Load();
+  const auto it = loaded.values.find(key);
+  if (it == loaded.values.end()) {
+    err << "storeconfig-cli: " << key << " could not be read: " << FailureText(loaded.failure)
+        << '\n';
+    return 1;
+  }
+  out << ToTerminal(it->second) << '\n';
+  return 0;
+}
+
+int Set(const std::vector<std::string>& assignments, std::ostream& err) {
+  std::map<std::string, std::string, std::less<>> changes;  // code page 936 bytes
+  std::vector<std::string> from_input;
+  for (const std::string& assignment : assignments) {
+    const auto equals = assignment.find('=');
+    const std::string key = assignment.substr(0, equals);
+    const settings::SettingInfo& setting = KnownSetting(key);
+    if (changes.count(key) != 0 ||
+        std::find(from_input.begin(), from_input.end(), key) != from_input.end()) {
+      throw UsageError(key + " is given twice");
+    }
+    if (setting.scrambled) {
+      if (equals != std::string::npos) {
+        throw UsageError(key + " is never taken from the command line, where every user can "
+                               "read it in the process list: name it alone (set " +
+                         key + ") and give its value on standard input");
+      }
+      from_input.push_back(key);
+      continue;
+    }
+    if (equals == std::string::npos) throw UsageError(key + ": missing value (" + key + "=VALUE)");
+    const std::string value = assignment.substr(equals + 1);
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      throw UsageError(key + ": a value is one line");
+    }
+    changes[key] = FromTerminal(value, key, false);
+  }
+  for (const std::string& key : from_input) changes[key] = FromTerminal(ReadSecret(key), key, true);
+
+  // A value that did not load is never blanked by writing it back empty.
+  const Loaded loaded = Load();
+  for (std::string_view key : settings::kSaveOrder) {
+    if (changes.count(key) == 0 && loaded.values.count(key) == 0) {
+      err << "storeconfig-cli: " << key
+          << " could not be read from config.ini (" << FailureText(loaded.failure)
+          << "); nothing was changed. Set " << key << " too, or repair the file.\n";
+      return 1;
+    }
+  }
+  try {
+    settings::SaveSettings([&](std::string_view key) {
+      const auto change = changes.find(key);
+      return change != changes.end() ? change->second : loaded.values.find(key)->second;
+    });
+  } catch (const std::exception& e) {
+    err << "storeconfig-cli: " << ToTerminal(e.what()) << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int Check(std::ostream& out) {
+  const std::string path = settings::ConfigFilePath();
+  std::optional<std::string> contents;
+  try {
+    contents = settings::file_io::ReadFile(path);
+  } catch (const std::exception& e) {
+    out << "bad      " << ToTerminal(e.what()) << '\n';
+    return 1;
+  }
+  if (!contents) {
+    out << "missing  " << ToTerminal(path) << '\n';
+    return 1;
+  }
+  bool all_well = true;
+  const auto finding = [&](bool ok, std::string_view what, std::string_view problem) {
+    all_well = all_well && ok;
+    out << (ok ? "ok       " : problem) << what << '\n';
+  };
+  finding(true, ToTerminal(path), "");
+  for (std::string_view section : {"server", "unitsinfo"}) {
+    finding(settings::ini::HasSection(*contents, section), "[" + std::string(section) + "]",
+            "missing  ");
+  }
+  for (std::string_view key : settings::kLoadOrder) {
+    const settings::SettingInfo& setting = KnownSetting(key);
+    const auto stored = settings::ini::FindValue(*contents, setting.section, key);
+    if (!stored) {
+      finding(false, key, "missing  ");
+      continue;
+    }
+    std::string plain = *stored;
+    if (setting.scrambled) {
+      try {
+        plain = settings::UnscrambleStoredValue(*stored);
+      } catch (const std::exception& e) {
+        finding(false, std::string(key) + ": " + ToTerminal(e.what()), "bad      ");
+        continue;
+      }
+    }
+    if (!codec::IsCodePageText(plain)) {
+      finding(false, std::string(key) + ": holds bytes that are no code page 936 text",
+              "bad      ");
+      continue;
+    }
+    finding(true, key, "");
+  }
+  return all_well ? 0 : 1;
+}
+
+}  // namespace cli

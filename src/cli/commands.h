@@ -1,0 +1,26 @@
+// The commands of storeconfig-cli, on config.ini in the current directory.
+// Each returns the exit code: 0 done, 1 a failure, 2 (by UsageError) a
+// command line it cannot act on.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The six settings, KEY=value in load order, the scrambled ones masked
+// unless `reveal`.
+int Show(bool reveal, std::ostream& out, std::ostream& err);
+
+// One value, in the clear.
+int Get(const std::string& key, std::ostream& out, std::ostream& err);
+
+// Changes the named keys (KEY=VALUE; a secret key named alone takes its
+// value from standard input) and writes all six.
+int Set(const std::vector<std::string>& assignments, std::ostream& err);
+
+// One line per finding on the file, its sections and its six values.
+int Check(std::ostream& out);
+
+}  // namespace cli

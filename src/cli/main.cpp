@@ -1,0 +1,75 @@
+// storeconfig-cli: prepares and checks config.ini without the window.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/usage_error.h"
+
+int main(int argc, char* argv[]) {
+  CLI::App app{
+      "Prepares and checks config.ini, the file through which the store's client application "
+      "reaches its database, without the window."};
+  app.name("storeconfig-cli");
+  app.require_subcommand(1);
+
+  std::string dir;
+  const auto add_dir = [&dir](CLI::App* command) {
+    command->add_option("--dir", dir, "Act on DIR/config.ini instead of the current directory")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+  };
+
+  bool reveal = false;
+  CLI::App* show = app.add_subcommand(
+      "show", "Print the six settings, KEY=value; the address and password masked");
+  show->add_flag("--reveal", reveal, "Show the address and the password in the clear");
+  add_dir(show);
+
+  std::string key;
+  CLI::App* get = app.add_subcommand("get", "Print one setting's value, in the clear");
+  get->add_option("KEY", key, "UNITNAME, STORENAME, SERVERIPL, DATABASEL, USERIDSAL or USERPASSL")
+      ->required();
+  add_dir(get);
+
+  std::vector<std::string> assignments;
+  CLI::App* set = app.add_subcommand(
+      "set",
+      "Change settings and write all six. SERVERIPL and USERPASSL are named alone and read "
+      "from standard input, one line each (from a prompt without echo on a terminal)");
+  set->add_option("KEY=VALUE", assignments, "A setting and its new value, or SERVERIPL/USERPASSL")
+      ->required();
+  add_dir(set);
+
+  CLI::App* check = app.add_subcommand(
+      "check", "Check the file, its sections and its six values; exit 1 when anything is wrong");
+  add_dir(check);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e) == 0 ? 0 : 2;
+  }
+
+  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
+    std::cerr << "storeconfig-cli: cannot enter " << dir << ": " << std::strerror(errno) << '\n';
+    return 2;
+  }
+  try {
+    if (*show) return cli::Show(reveal, std::cout, std::cerr);
+    if (*get) return cli::Get(key, std::cout, std::cerr);
+    if (*set) return cli::Set(assignments, std::cerr);
+    return cli::Check(std::cout);
+  } catch (const cli::UsageError& e) {
+    std::cerr << "storeconfig-cli: " << e.what() << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "storeconfig-cli: " << e.what() << '\n';
+    return 1;
+  }
+}

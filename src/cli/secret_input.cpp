@@ -1,0 +1,56 @@
+#include "cli/secret_input.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli/usage_error.h"
+
+namespace cli {
+namespace {
+
+// Turns the terminal's echo off for the scope.
+class NoEcho {
+ public:
+  NoEcho() {
+    if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+  ~NoEcho() {
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+  }
+
+ private:
+  termios saved_{};
+  bool active_ = false;
+};
+
+}  // namespace
+
+std::string ReadSecret(std::string_view key) {
+  std::string line;
+  bool read = false;
+  if (::isatty(STDIN_FILENO)) {
+    std::cerr << key << ": " << std::flush;
+    {
+      NoEcho quiet;
+      read = static_cast<bool>(std::getline(std::cin, line));
+    }
+    std::cerr << '\n';
+  } else {
+    read = static_cast<bool>(std::getline(std::cin, line));
+  }
+  if (!read) {
+    throw UsageError(std::string(key) + ": no value on standard input");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace cli

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// One line of standard input, without its line end; from a prompt that does
+// not echo when standard input is a terminal. Throws UsageError at the end
+// of the input.
+std::string ReadSecret(std::string_view key);
+
+}  // namespace cli

@@ -1,0 +1,309 @@
+// storeconfig-cli through the real executable, on files in a scratch folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "settings/settings.h"
+#include "test_support.h"
+
+namespace {
+
+using settings::testing::CurrentDir;
+using settings::testing::ReadBytes;
+using settings::testing::TempDir;
+using settings::testing::WriteBytes;
+
+struct Result {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs storeconfig-cli with `args` in the current folder, `input` on its
+// standard input.
+Result Cli(const std::vector<std::string>& args, const std::string& input = "") {
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(in[0], 0);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    std::vector<char*> argv{const_cast<char*>(STORECONFIG_CLI)};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::execv(STORECONFIG_CLI, argv.data());
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
+  if (!input.empty()) {
+    const ssize_t ignored = ::write(in[1], input.data(), input.size());
+    static_cast<void>(ignored);
+  }
+  ::close(in[1]);
+  Result result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && ::poll(fds, 2, 10000) > 0) {
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::map<std::string, std::string> Loaded() {
+  std::map<std::string, std::string> values;
+  try {
+    settings::LoadSettings(
+        [&](std::string_view key, const std::string& text) { values[std::string(key)] = text; });
+  } catch (const std::exception& e) {
+    values["error"] = e.what();
+  }
+  return values;
+}
+
+const std::string kUnitGbk = "\xBB\xAA\xB6\xAB\xC7\xF8";  // 华东区
+
+class Cli : public ::testing::Test {
+ protected:
+  // A complete config.ini, written through the settings library as the window writes it.
+  void Provision() {
+    const std::map<std::string, std::string> values = {
+        {"SERVERIPL", "10.1.2.3"}, {"DATABASEL", "pos"}, {"USERIDSAL", "sa"},
+        {"USERPASSL", "s3cret"},   {"UNITNAME", kUnitGbk}, {"STORENAME", "store 7"}};
+    settings::SaveSettings([&](std::string_view key) { return values.at(std::string(key)); });
+  }
+  std::string Config() const { return ReadBytes(dir_.File("config.ini")); }
+
+  TempDir dir_;
+  CurrentDir cwd_{dir_.path()};
+};
+
+TEST_F(Cli, ShowMasksTheSecretsUnlessRevealed) {
+  Provision();
+  Result r = ::Cli({"show"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "UNITNAME=华东区\nSTORENAME=store 7\nSERVERIPL=########\nDATABASEL=pos\n"
+            "USERIDSAL=sa\nUSERPASSL=######\n");
+  r = ::Cli({"show", "--reveal"});
+  EXPECT_EQ(r.out,
+            "UNITNAME=华东区\nSTORENAME=store 7\nSERVERIPL=10.1.2.3\nDATABASEL=pos\n"
+            "USERIDSAL=sa\nUSERPASSL=s3cret\n");
+}
+
+TEST_F(Cli, ShowPrintsWhatLoadedAndTheFailure) {
+  Result r = ::Cli({"show"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "UNITNAME=\nSTORENAME=\nDATABASEL=\nUSERIDSAL=\n");
+  EXPECT_NE(r.err.find("there is no " + dir_.File("config.ini")), std::string::npos) << r.err;
+
+  Provision();
+  std::string config = Config();
+  const auto at = config.find("USERPASSL=") + 10 + 16;
+  config.replace(at, 2, "ZZ");
+  WriteBytes(dir_.File("config.ini"), config);
+  r = ::Cli({"show", "--reveal"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out.find("USERPASSL"), std::string::npos);
+  EXPECT_NE(r.out.find("USERIDSAL=sa\n"), std::string::npos);
+  EXPECT_NE(r.err.find("'$ZZ' is not a valid integer value"), std::string::npos) << r.err;
+}
+
+TEST_F(Cli, GetPrintsOneValueInTheClear) {
+  Provision();
+  EXPECT_EQ(::Cli({"get", "USERPASSL"}).out, "s3cret\n");
+  EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, "华东区\n");
+  const Result unknown = ::Cli({"get", "PASSWORD"});
+  EXPECT_EQ(unknown.code, 2);
+  EXPECT_NE(unknown.err.find("unknown key"), std::string::npos);
+}
+
+TEST_F(Cli, SetWritesWhatTheWindowReads) {
+  Provision();
+  const Result r = ::Cli({"set", "UNITNAME=南京路 店", "DATABASEL= shop ", "USERPASSL"}, "new pw\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  const auto values = Loaded();
+  EXPECT_EQ(values.at("UNITNAME"), "\xC4\xCF\xBE\xA9\xC2\xB7 \xB5\xEA");
+  EXPECT_EQ(values.at("DATABASEL"), "shop");
+  EXPECT_EQ(values.at("USERPASSL"), "new pw");
+  // The others as they were.
+  EXPECT_EQ(values.at("SERVERIPL"), "10.1.2.3");
+  EXPECT_EQ(values.at("STORENAME"), "store 7");
+  EXPECT_EQ(values.count("error"), 0u);
+  EXPECT_EQ(Config().find("new pw"), std::string::npos);
+}
+
+TEST_F(Cli, SetOnAFreshFolderNeedsAllThatCannotBeRead) {
+  Result r = ::Cli({"set", "DATABASEL=pos"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("SERVERIPL could not be read"), std::string::npos) << r.err;
+  EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
+
+  r = ::Cli({"set", "SERVERIPL", "USERPASSL", "DATABASEL=pos"}, "192.168.0.9\r\npw\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  const auto values = Loaded();
+  EXPECT_EQ(values.at("SERVERIPL"), "192.168.0.9");
+  EXPECT_EQ(values.at("USERPASSL"), "pw");
+  EXPECT_EQ(values.at("UNITNAME"), "");
+}
+
+TEST_F(Cli, SetRefusesWhatItCannotActOn) {
+  Provision();
+  const std::string before = Config();
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"set", "USERPASSL=secret"}, "", "never taken from the command line"},
+      {{"set", "SERVERIPL=10.0.0.1"}, "", "never taken from the command line"},
+      {{"set", "NAME=x"}, "", "unknown key \"NAME\""},
+      {{"set", "DATABASEL"}, "", "DATABASEL: missing value"},
+      {{"set", "STORENAME=店\xF0\x9F\x98\x80"}, "", "the character \"\xF0\x9F\x98\x80\""},
+      {{"set", "USERPASSL"}, "p\xF0\x9F\x98\x80\n", "USERPASSL: a character cannot be stored"},
+      {{"set", "USERPASSL"}, "", "USERPASSL: no value on standard input"},
+      {{"set", "DATABASEL=a", "DATABASEL=b"}, "", "given twice"},
+      {{"set", "DATABASEL=a\nb"}, "", "one line"},
+      {{"set"}, "", "required"},
+      {{"show", "--dir", "/nonexistent/folder"}, "", "Directory does not exist"},
+  };
+  for (const Case& c : cases) {
+    const Result r = ::Cli(c.args, c.input);
+    EXPECT_EQ(r.code, 2) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(Config(), before) << c.message;
+  }
+}
+
+TEST_F(Cli, SetKeepsAValueThatDidNotLoadByRefusing) {
+  Provision();
+  std::string config = Config();
+  config.replace(config.find("SERVERIPL=") + 10 + 16, 2, "ZZ");
+  WriteBytes(dir_.File("config.ini"), config);
+  Result r = ::Cli({"set", "DATABASEL=other"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+  EXPECT_EQ(Config(), config);
+  // Setting the broken value as well repairs the file.
+  r = ::Cli({"set", "DATABASEL=other", "SERVERIPL"}, "10.9.9.9\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(Loaded().at("SERVERIPL"), "10.9.9.9");
+}
+
+TEST_F(Cli, CheckReportsEachFinding) {
+  Result r = ::Cli({"check"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "missing  " + dir_.File("config.ini") + "\n");
+
+  Provision();
+  r = ::Cli({"check"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out, "ok       " + dir_.File("config.ini") +
+                       "\nok       [server]\nok       [unitsinfo]\nok       UNITNAME\n"
+                       "ok       STORENAME\nok       SERVERIPL\nok       DATABASEL\n"
+                       "ok       USERIDSAL\nok       USERPASSL\n");
+
+  std::string config = Config();
+  config.replace(config.find("USERPASSL=") + 10 + 16, 2, "ZZ");
+  config.replace(config.find("store 7"), 7, "\x81\x30");
+  config.erase(config.find("USERIDSAL=sa\r\n"), 14);
+  WriteBytes(dir_.File("config.ini"), config);
+  r = ::Cli({"check"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("bad      STORENAME: holds bytes that are no code page 936 text\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("missing  USERIDSAL\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("bad      USERPASSL: '$ZZ' is not a valid integer value\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("ok       SERVERIPL\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, DirActsOnAnotherFolder) {
+  TempDir other;
+  const Result r = ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u"},
+                         "h\np\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
+  EXPECT_EQ(::Cli({"get", "UNITNAME", "--dir", other.path()}).out, "u\n");
+  EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
+}
+
+TEST_F(Cli, HelpForTheWholeAndEachCommand) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"},
+                                             {"show", "--help"},
+                                             {"get", "--help"},
+                                             {"set", "--help"},
+                                             {"check", "--help"}}) {
+    const Result r = ::Cli(args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Usage: storeconfig-cli"), std::string::npos) << r.out;
+  }
+  EXPECT_NE(::Cli({"set", "--help"}).out.find("--dir"), std::string::npos);
+}
+
+// On a terminal the secret is asked for at a prompt that does not echo it.
+TEST_F(Cli, SecretFromAPromptWithoutEcho) {
+  Provision();
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(STORECONFIG_CLI, STORECONFIG_CLI, "set", "USERPASSL", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  const auto read_until = [&](const std::string& wanted) {
+    char buffer[256];
+    pollfd fd{master, POLLIN, 0};
+    while (seen.find(wanted) == std::string::npos && ::poll(&fd, 1, 5000) > 0) {
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  read_until("USERPASSL: ");
+  ASSERT_NE(seen.find("USERPASSL: "), std::string::npos) << seen;
+  ::usleep(100000);  // the echo is off once the prompt is out
+  const std::string typed = "typed secret\n";
+  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  read_until("\n");
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  char rest[256];
+  while (::read(master, rest, sizeof rest) > 0) seen += rest;
+  ::close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  EXPECT_EQ(seen.find("typed secret"), std::string::npos) << seen;
+  EXPECT_EQ(Loaded().at("USERPASSL"), "typed secret");
+}
+
+}  // namespace
