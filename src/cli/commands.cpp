@@ -2,9 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <algorithm>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -99,8 +99,9 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
     }
     if (setting.scrambled) {
       if (equals != std::string::npos) {
-        throw UsageError(key + " is never taken from the command line, where every user can "
-                               "read it in the process list: name it alone (set " +
+        throw UsageError(key +
+                         " is never taken from the command line, where every user can "
+                         "read it in the process list: name it alone (set " +
                          key + ") and give its value on standard input");
       }
       from_input.push_back(key);
@@ -119,9 +120,9 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
   const Loaded loaded = Load();
   for (std::string_view key : settings::kSaveOrder) {
     if (changes.count(key) == 0 && loaded.values.count(key) == 0) {
-      err << "storeconfig-cli: " << key
-          << " could not be read from config.ini (" << FailureText(loaded.failure)
-          << "); nothing was changed. Set " << key << " too, or repair the file.\n";
+      err << "storeconfig-cli: " << key << " could not be read from config.ini ("
+          << FailureText(loaded.failure) << "); nothing was changed. Set " << key
+          << " too, or repair the file.\n";
       return 1;
     }
   }

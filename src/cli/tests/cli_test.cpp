@@ -93,7 +93,7 @@ class Cli : public ::testing::Test {
   // A complete config.ini, written through the settings library as the window writes it.
   void Provision() {
     const std::map<std::string, std::string> values = {
-        {"SERVERIPL", "10.1.2.3"}, {"DATABASEL", "pos"}, {"USERIDSAL", "sa"},
+        {"SERVERIPL", "10.1.2.3"}, {"DATABASEL", "pos"},   {"USERIDSAL", "sa"},
         {"USERPASSL", "s3cret"},   {"UNITNAME", kUnitGbk}, {"STORENAME", "store 7"}};
     settings::SaveSettings([&](std::string_view key) { return values.at(std::string(key)); });
   }
@@ -145,7 +145,8 @@ TEST_F(Cli, GetPrintsOneValueInTheClear) {
 
 TEST_F(Cli, SetWritesWhatTheWindowReads) {
   Provision();
-  const Result r = ::Cli({"set", "UNITNAME=南京路 店", "DATABASEL= shop ", "USERPASSL"}, "new pw\n");
+  const Result r =
+      ::Cli({"set", "UNITNAME=南京路 店", "DATABASEL= shop ", "USERPASSL"}, "new pw\n");
   EXPECT_EQ(r.code, 0) << r.err;
   const auto values = Loaded();
   EXPECT_EQ(values.at("UNITNAME"), "\xC4\xCF\xBE\xA9\xC2\xB7 \xB5\xEA");
@@ -248,8 +249,8 @@ TEST_F(Cli, CheckReportsEachFinding) {
 
 TEST_F(Cli, DirActsOnAnotherFolder) {
   TempDir other;
-  const Result r = ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u"},
-                         "h\np\n");
+  const Result r =
+      ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u"}, "h\np\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
   EXPECT_EQ(::Cli({"get", "UNITNAME", "--dir", other.path()}).out, "u\n");

@@ -1,12 +1,13 @@
 #!/bin/bash
 # Drives the real storeconfig in its own X server, as an operator would:
-#   storeconfig_e2e.sh <storeconfig> <settings_dump> <folder for screenshots>
+#   storeconfig_e2e.sh <storeconfig> <settings_dump> <storeconfig-cli> <folder for screenshots>
 # Keeps a screenshot of the window and of each box in the screenshot folder.
 set -euo pipefail
 
 tool=$1
 dump=$2
-shots=$3
+cli=$3
+shots=$4
 mkdir -p "$shots"
 
 work=$(mktemp -d /tmp/storeconfig-e2e.XXXXXX)
@@ -37,59 +38,8 @@ fail() {
   exit 1
 }
 
-# A display of our own that no other server uses.
-for n in $(seq 90 190); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-    display=":$n"
-    break
-  fi
-done
-[ -n "${display:-}" ] || fail "no free display"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do
-  xdpyinfo >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-
-export XDG_RUNTIME_DIR="$work/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-
-# The id of the visible window whose name is exactly $1, waiting for it.
-wait_window() {
-  local id=""
-  for _ in $(seq 300); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && break
-    sleep 0.1
-  done
-  [ -n "$id" ] || fail "no window \"$1\""
-  echo "$id"
-}
-
-visible() {
-  [ -n "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]
-}
-
-wait_gone() {
-  for _ in $(seq 300); do
-    visible "$1" || return 0
-    sleep 0.1
-  done
-  fail "window \"$1\" stays open"
-}
-
-shot() {
-  sleep 0.3  # let it paint
-  import -window "$1" "$shots/$2.png"
-}
-
-focus() {
-  xdotool windowfocus --sync "$1"
-  sleep 0.2
-}
+source "$(dirname "$0")/x11_helpers.sh"
+start_xvfb
 
 start_tool() {
   (cd "$work/store" && exec "$@" "$work/storeconfig") >"$work/tool.log" 2>&1 &
@@ -170,6 +120,8 @@ wait_gone "$title"
 } >"$work/expected.txt"
 cmp "$work/dump.txt" "$work/expected.txt" || fail "saved: $(iconv -f GBK -t UTF-8 "$work/dump.txt")"
 grep -q "192.168.10.20\|s3cret" "$work/store/config.ini" && fail "a secret stands in the clear"
+"$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check on the window's file"
+[ "$("$cli" get SERVERIPL --dir "$work/store")" = 192.168.10.20 ] || fail "storeconfig-cli get"
 
 echo "Alt+F4 ends the program"
 focus "$main"

@@ -1,0 +1,34 @@
+# A Debian package of the window and the command-line tool: cpack -G DEB
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(
+  OUTPUT ${changelog_gz}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+  COMMAND ${GZIP_EXECUTABLE} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog_gz}
+  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
+  VERBATIM)
+add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/storeconfig)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
+install(FILES ${changelog_gz} DESTINATION ${doc_dir})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME storeconfig)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Store IT <store-it@example.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "store database connection settings (config.ini)")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The window storeconfig (系统配置) sets how a store's client application\n"
+    " reaches its database: unit and store name, server address, database,\n"
+    " user and password, kept in config.ini in the current directory with the\n"
+    " address and the password scrambled. storeconfig-cli prepares and checks\n"
+    " the same file from a script.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_SET_DESTDIR OFF)
+include(CPack)

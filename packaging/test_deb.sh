@@ -1,0 +1,64 @@
+#!/bin/bash
+# Builds the Debian package, checks it with lintian, unpacks it into a
+# scratch root and runs both installed programs from there:
+#   test_deb.sh <build folder> <folder for screenshots>
+set -euo pipefail
+
+build=$1
+shots=$2
+mkdir -p "$shots"
+work=$(mktemp -d /tmp/storeconfig-deb.XXXXXX)
+xvfb_pid=""
+tool_pid=""
+cleanup() {
+  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/tool.log" ] && cat "$work/tool.log" >&2
+  exit 1
+}
+
+echo "building the package"
+(cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
+deb=$(ls "$work"/out/storeconfig_*.deb)
+dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "no shared-library dependencies"
+
+echo "lintian"
+lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
+lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+
+echo "unpacking into a scratch root"
+dpkg-deb -x "$deb" "$work/root"
+cli="$work/root/usr/bin/storeconfig-cli"
+window="$work/root/usr/bin/storeconfig"
+[ -x "$cli" ] && [ -x "$window" ] || fail "programs missing"
+[ -f "$work/root/usr/share/applications/storeconfig.desktop" ] || fail "no desktop entry"
+[ -f "$work/root/usr/share/icons/hicolor/128x128/apps/storeconfig.png" ] || fail "no icon"
+
+"$cli" --help | grep -q "Usage: storeconfig-cli" || fail "storeconfig-cli --help"
+
+echo "a config.ini prepared by the installed storeconfig-cli"
+mkdir "$work/store"
+printf '10.8.0.1\nsecret\n' | "$cli" set --dir "$work/store" SERVERIPL USERPASSL UNITNAME=unit \
+  STORENAME=store DATABASEL=pos USERIDSAL=sa || fail "storeconfig-cli set"
+"$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check"
+
+echo "the installed window opens it and ends on Alt+F4"
+source "$(dirname "$0")/../src/app/tests/e2e/x11_helpers.sh"
+start_xvfb
+(cd "$work/store" && exec "$window") >"$work/tool.log" 2>&1 &
+tool_pid=$!
+main=$(wait_window "系统配置")
+visible storeconfig && fail "an error box on a good config.ini"
+shot "$main" installed-window
+focus "$main"
+xdotool key alt+F4
+code=0
+wait "$tool_pid" || code=$?
+tool_pid=""
+[ "$code" -eq 0 ] || fail "the window ended with exit code $code"
+echo "all passed"
