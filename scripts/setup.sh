@@ -17,6 +17,7 @@ packages="
   qt6-base-dev-tools
   libgl-dev
   libx11-dev
+  libicu-dev
   libcli11-dev
   dpkg-dev
   file

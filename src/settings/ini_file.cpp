@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "settings/errors.h"
+#include "settings/file_encoding.h"
 #include "settings/file_io.h"
 #include "settings/ini_text.h"
 
@@ -10,12 +11,32 @@ namespace settings {
 
 IniFile::IniFile(std::string file_name) : file_name_(std::move(file_name)) {}
 
+namespace {
+
+// The text of a marked file as UTF-8, without its mark.
+std::string Utf8Text(std::string_view contents, file_encoding::Kind kind) {
+  contents.remove_prefix(file_encoding::Mark(kind).size());
+  return kind == file_encoding::Kind::kUtf16Le ? file_encoding::Utf16LeToUtf8(contents)
+                                               : std::string(contents);
+}
+
+}  // namespace
+
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
   const auto contents = file_io::ReadFile(file_name_);
   if (!contents) return std::string(default_value);
-  auto value = ini::FindValue(*contents, section, key);
-  return value ? std::move(*value) : std::string(default_value);
+  const file_encoding::Kind kind = file_encoding::Detect(*contents);
+  if (kind == file_encoding::Kind::kCodePage936) {
+    auto value = ini::FindValue(*contents, section, key);
+    return value ? std::move(*value) : std::string(default_value);
+  }
+  // A marked file: found in its own encoding, handed over in code page 936.
+  const auto value =
+      ini::FindValue(Utf8Text(*contents, kind), file_encoding::CodePageToUtf8(section),
+                     file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8);
+  if (!value) return std::string(default_value);
+  return file_encoding::Utf8ToCodePage(*value).substr(0, ini::kMaxValueLength);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -26,7 +47,21 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // What cannot be read cannot be kept: refuse rather than lose it.
     throw EIniFileException("Unable to write to " + file_name_);
   }
-  file_io::ReplaceFile(file_name_, ini::WithValue(contents.value_or(""), section, key, value));
+  const std::string old_text = contents.value_or("");
+  const file_encoding::Kind kind = file_encoding::Detect(old_text);
+  if (kind == file_encoding::Kind::kCodePage936) {
+    file_io::ReplaceFile(file_name_, ini::WithValue(old_text, section, key, value));
+    return;
+  }
+  // A marked file keeps its mark and its encoding.
+  const std::string new_text =
+      ini::WithValue(Utf8Text(old_text, kind), file_encoding::CodePageToUtf8(section),
+                     file_encoding::CodePageToUtf8(key), file_encoding::CodePageToUtf8(value),
+                     ini::Encoding::kUtf8);
+  std::string bytes(file_encoding::Mark(kind));
+  bytes +=
+      kind == file_encoding::Kind::kUtf16Le ? file_encoding::Utf8ToUtf16Le(new_text) : new_text;
+  file_io::ReplaceFile(file_name_, bytes);
 }
 
 }  // namespace settings

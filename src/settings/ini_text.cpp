@@ -13,11 +13,15 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 
 // Section and key names match without regard to ASCII letter case; the
 // trail byte of a double-byte character is compared as it stands.
-bool NamesMatch(std::string_view a, std::string_view b) {
+std::size_t CharLength(std::string_view text, std::size_t pos, Encoding encoding) {
+  return encoding == Encoding::kCodePage936 ? code_page::CharLength(text, pos) : 1;
+}
+
+bool NamesMatch(std::string_view a, std::string_view b, Encoding encoding) {
   if (a.size() != b.size()) return false;
   std::size_t i = 0;
   while (i < a.size()) {
-    const std::size_t length = code_page::CharLength(a, i);
+    const std::size_t length = CharLength(a, i, encoding);
     if (length == 2) {
       if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
     } else if (FoldAscii(a[i]) != FoldAscii(b[i])) {
@@ -51,7 +55,7 @@ struct Line {
 
 class LineScanner {
  public:
-  explicit LineScanner(std::string_view text) : text_(text) {}
+  LineScanner(std::string_view text, Encoding encoding) : text_(text), encoding_(encoding) {}
 
   bool Next(Line& line) {
     if (pos_ >= text_.size()) return false;
@@ -86,7 +90,7 @@ class LineScanner {
     if (text_[first] == '[') {
       // The closing bracket may not be the trail byte of a double-byte character.
       const std::string_view content = text_.substr(0, line.end);
-      for (std::size_t i = first + 1; i < line.end; i += code_page::CharLength(content, i)) {
+      for (std::size_t i = first + 1; i < line.end; i += CharLength(content, i, encoding_)) {
         if (text_[i] == ']') {
           line.kind = LineKind::kSection;
           line.name = TrimBlanks(text_.substr(first + 1, i - first - 1));
@@ -111,6 +115,7 @@ class LineScanner {
   }
 
   std::string_view text_;
+  Encoding encoding_;
   std::size_t pos_ = 0;
 };
 
@@ -123,15 +128,16 @@ struct Location {
   bool append_needs_line_end = false;
 };
 
-Location Locate(std::string_view text, std::string_view section, std::string_view key) {
+Location Locate(std::string_view text, std::string_view section, std::string_view key,
+                Encoding encoding) {
   Location where;
-  LineScanner scanner(text);
+  LineScanner scanner(text, encoding);
   Line line;
   bool inside = false;
   while (scanner.Next(line)) {
     if (line.kind == LineKind::kSection) {
       if (inside) break;  // of duplicate sections only the first is searched
-      if (NamesMatch(line.name, section)) {
+      if (NamesMatch(line.name, section, encoding)) {
         inside = true;
         where.section_found = true;
         where.append_at = line.next;
@@ -140,7 +146,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
       continue;
     }
     if (!inside || line.kind != LineKind::kKey) continue;
-    if (NamesMatch(line.name, key)) {
+    if (NamesMatch(line.name, key, encoding)) {
       where.key_found = true;
       where.key_line = line;
       return where;
@@ -170,8 +176,9 @@ void RefuseLineBreaks(std::string_view text, std::string_view key) {
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
-                                     std::string_view key) {
-  const Location where = Locate(text, section, key);
+                                     std::string_view key, std::size_t max_length,
+                                     Encoding encoding) {
+  const Location where = Locate(text, section, key, encoding);
   if (!where.key_found || !where.key_line.has_equals) return std::nullopt;
   const Line& line = where.key_line;
   std::string_view value = TrimBlanks(text.substr(line.equals + 1, line.end - line.equals - 1));
@@ -179,20 +186,20 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
       value.back() == value.front()) {
     value = value.substr(1, value.size() - 2);
   }
-  return std::string(value.substr(0, kMaxValueLength));
+  return std::string(value.substr(0, max_length));
 }
 
-bool HasSection(std::string_view text, std::string_view section) {
-  return Locate(text, section, std::string_view()).section_found;
+bool HasSection(std::string_view text, std::string_view section, Encoding encoding) {
+  return Locate(text, section, std::string_view(), encoding).section_found;
 }
 
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value) {
+                      std::string_view value, Encoding encoding) {
   RefuseLineBreaks(section, key);
   RefuseLineBreaks(key, key);
   RefuseLineBreaks(value, key);
 
-  const Location where = Locate(text, section, key);
+  const Location where = Locate(text, section, key, encoding);
   std::string out;
   out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
 

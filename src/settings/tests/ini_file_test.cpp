@@ -121,6 +121,50 @@ TEST(IniFile, RefusesLineBreaksBeforeTouchingTheFile) {
   EXPECT_EQ(ReadBytes(path), kOld);
 }
 
+std::string Utf16Le(std::u16string_view text) {
+  std::string out;
+  for (char16_t c : text) {
+    out += static_cast<char>(c & 0xFF);
+    out += static_cast<char>(c >> 8);
+  }
+  return out;
+}
+
+// A file marked UTF-8 or UTF-16 is read in its encoding; values come and go
+// in code page 936; the file keeps its mark, its encoding and its other bytes.
+TEST(IniFile, FilesWithAByteOrderMark) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const std::string utf8_bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"utf8",
+       utf8_bom + "; \xF0\x9F\x98\x80 note\r\n[\xE9\x97\xA8\xE5\xBA\x97]\r\nK=\xE5\x8D\x95 "
+                  "\xF0\x9F\x98\x80\r\n",
+       utf8_bom + "; \xF0\x9F\x98\x80 note\r\n[\xE9\x97\xA8\xE5\xBA\x97]\r\nK=\xE4\xBD\x8D\r\n"},
+      {"utf16le", "\xFF\xFE" + Utf16Le(u"; \U0001F600 note\r\n[门店]\r\nK=单 \U0001F600\r\n"),
+       "\xFF\xFE" + Utf16Le(u"; \U0001F600 note\r\n[门店]\r\nK=位\r\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("config.ini");
+    WriteBytes(path, c.before);
+    IniFile ini(path);
+    const std::string store = "\xC3\xC5\xB5\xEA";  // 门店 in code page 936
+    // The character without a code page 936 form reads as '?'.
+    EXPECT_EQ(ini.ReadString(store, "k", ""), "\xB5\xA5 ?");
+    ini.WriteString(store, "K", "\xCE\xBB");  // 位
+    EXPECT_EQ(ReadBytes(path), c.after);
+    EXPECT_EQ(ini.ReadString(store, "K", ""), "\xCE\xBB");
+    ini.WriteString("new", "N", "\xB5\xA5");  // 单, in a new section
+    EXPECT_EQ(ini.ReadString("new", "N", ""), "\xB5\xA5");
+    EXPECT_TRUE(ReadBytes(path).starts_with(c.before.substr(0, 2)));
+  }
+}
+
 // Root ignores permission bits, so the refusals below run as an unprivileged user.
 class IniFilePermissions : public ::testing::Test {
  protected:
