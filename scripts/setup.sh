@@ -18,6 +18,12 @@ packages="
   libgl-dev
   libx11-dev
   libicu-dev
+  g++-mingw-w64-x86-64
+  googletest
+  wine64
+  locales
+  clang-14
+  libclang-rt-14-dev
   libcli11-dev
   dpkg-dev
   file

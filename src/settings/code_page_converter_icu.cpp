@@ -62,7 +62,12 @@ std::string CodePageToUtf8(std::string_view code_page) {
 
 std::string Utf8ToCodePage(std::string_view utf8) {
   const Converter converter = OpenCodePage936();
-  const std::u16string utf16 = Utf8ToUtf16(utf8);
+  std::u16string utf16 = Utf8ToUtf16(utf8);
+  // Code page 936 holds no character beyond U+FFFF: like Windows, each of
+  // the two units of such a character becomes a '?'.
+  for (char16_t& unit : utf16) {
+    if (unit >= 0xD800 && unit < 0xE000) unit = u'?';
+  }
   std::string out(utf16.size() * 2 + 1, '\0');
   UErrorCode status = U_ZERO_ERROR;
   const int32_t length = ucnv_fromUChars(

@@ -1,8 +1,13 @@
 #include "settings/ini_file.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <string>
 
@@ -13,22 +18,21 @@ namespace settings {
 namespace {
 
 using testing::Exists;
-using testing::kNobody;
 using testing::ListDir;
 using testing::ReadBytes;
-using testing::RunUnprivileged;
-using testing::RunWithFileSizeLimit;
 using testing::TempDir;
 using testing::WriteBytes;
 
 constexpr char kOld[] = "; store 12\r\n[server]\r\nDATABASEL=old\r\n";
 constexpr char kNew[] = "; store 12\r\n[server]\r\nDATABASEL=new\r\n";
 
+#ifndef _WIN32
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
   return st.st_mode & 07777;
 }
+#endif
 
 std::string WriteMessage(const std::string& path) { return "Unable to write to " + path; }
 
@@ -54,6 +58,7 @@ TEST(IniFile, ReadsAndWritesThroughTheFile) {
   EXPECT_EQ(ListDir(dir.path()), "config.ini");
 }
 
+#ifndef _WIN32
 TEST(IniFile, CreatesAMissingFileWithTheUsualPermissions) {
   TempDir dir;
   const std::string path = dir.File("config.ini");
@@ -112,6 +117,8 @@ TEST(IniFile, CreatesTheTargetOfADanglingLink) {
   EXPECT_EQ(ReadBytes(dir.File("real.ini")), "[server]\r\nDATABASEL=db\r\n");
 }
 
+#endif
+
 TEST(IniFile, RefusesLineBreaksBeforeTouchingTheFile) {
   TempDir dir;
   const std::string path = dir.File("config.ini");
@@ -154,8 +161,9 @@ TEST(IniFile, FilesWithAByteOrderMark) {
     WriteBytes(path, c.before);
     IniFile ini(path);
     const std::string store = "\xC3\xC5\xB5\xEA";  // 门店 in code page 936
-    // The character without a code page 936 form reads as '?'.
-    EXPECT_EQ(ini.ReadString(store, "k", ""), "\xB5\xA5 ?");
+    // A character without a code page 936 form reads as '?' for each of
+    // its UTF-16 units, as Windows converts it.
+    EXPECT_EQ(ini.ReadString(store, "k", ""), "\xB5\xA5 ??");
     ini.WriteString(store, "K", "\xCE\xBB");  // 位
     EXPECT_EQ(ReadBytes(path), c.after);
     EXPECT_EQ(ini.ReadString(store, "K", ""), "\xCE\xBB");
@@ -165,18 +173,36 @@ TEST(IniFile, FilesWithAByteOrderMark) {
   }
 }
 
+#ifdef _WIN32
+// A file with the read-only attribute is refused and kept.
+TEST(IniFile, ReadOnlyAttributeIsRefused) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  try {
+    IniFile(path).WriteString("server", "DATABASEL", "new");
+    ADD_FAILURE() << "no exception";
+  } catch (const EIniFileException& e) {
+    EXPECT_EQ(e.what(), WriteMessage(path));
+  }
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(ListDir(dir.path()), "config.ini");
+}
+#else
 // Root ignores permission bits, so the refusals below run as an unprivileged user.
 class IniFilePermissions : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(dir_.path().c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(dir_.path().c_str(), testing::kNobody, testing::kNobody), 0);
     }
   }
   void GiveAway(const std::string& path) {
     if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
     }
   }
   TempDir dir_;
@@ -188,7 +214,7 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
   GiveAway(path_);
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
   const std::string message =
-      RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, WriteMessage(path_));
   EXPECT_EQ(ReadBytes(path_), kOld);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
@@ -197,7 +223,7 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
 TEST_F(IniFilePermissions, FolderWithoutWriteAccessRefusesANewFile) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
   const std::string message =
-      RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, WriteMessage(path_));
   EXPECT_FALSE(Exists(path_));
 }
@@ -207,7 +233,7 @@ TEST_F(IniFilePermissions, FolderWithoutWriteAccessStillLetsAWritableFileChange)
   GiveAway(path_);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
   const std::string message =
-      RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, "");
   EXPECT_EQ(ReadBytes(path_), kNew);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
@@ -217,10 +243,11 @@ TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
-  EXPECT_EQ(RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
+  EXPECT_EQ(testing::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
             "Unable to read " + path_);
-  EXPECT_EQ(RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-            WriteMessage(path_));
+  EXPECT_EQ(
+      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+      WriteMessage(path_));
   EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
@@ -230,12 +257,14 @@ TEST(IniFile, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const std::string path = dir.File("config.ini");
   const std::string big_value(4096, 'v');
   WriteBytes(path, kOld);
-  const std::string message = RunWithFileSizeLimit(
+  const std::string message = testing::RunWithFileSizeLimit(
       1024, [&] { IniFile(path).WriteString("server", "DATABASEL", big_value); });
   EXPECT_EQ(message, WriteMessage(path));
   EXPECT_EQ(ReadBytes(path), kOld);
   EXPECT_EQ(ListDir(dir.path()), "config.ini");
 }
+
+#endif
 
 TEST(IniFile, WriteIntoAMissingFolderIsRefused) {
   TempDir dir;

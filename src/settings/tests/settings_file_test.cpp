@@ -1,10 +1,13 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -30,9 +33,7 @@ namespace settings {
 namespace {
 
 using testing::CurrentDir;
-using testing::kNobody;
 using testing::ReadBytes;
-using testing::RunUnprivileged;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -98,7 +99,8 @@ class SettingsFile : public ::testing::Test {
 };
 
 TEST_F(SettingsFile, PathIsTheCurrentFolderAndConfigIni) {
-  EXPECT_EQ(ConfigFilePath(), std::filesystem::current_path().string() + "/config.ini");
+  EXPECT_EQ(ConfigFilePath(),
+            std::filesystem::current_path().string() + testing::kSeparator + "config.ini");
   TempDir other;
   CurrentDir moved(other.path());
   EXPECT_EQ(ConfigFilePath(), other.File("config.ini"));
@@ -360,6 +362,7 @@ TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
   EXPECT_NE(after, before);
 }
 
+#ifndef _WIN32
 // A read-only config.ini refuses the first write: nothing changes.
 TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
   WriteConfig(GoodValues());
@@ -367,7 +370,7 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
   int asked = 0;
-  const std::string message = RunUnprivileged([&] {
+  const std::string message = testing::RunUnprivileged([&] {
     SaveSettings([&](std::string_view) {
       ++asked;
       if (asked > 1) throw std::runtime_error("asked again after the refusal");
@@ -421,6 +424,8 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   }
   EXPECT_EQ(torn, 0);
 }
+
+#endif
 
 }  // namespace
 }  // namespace settings

@@ -1,13 +1,16 @@
 #include "test_support.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -20,6 +23,26 @@
 
 namespace settings::testing {
 
+#ifdef _WIN32
+TempDir::TempDir() {
+  static unsigned counter = 0;
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    const auto candidate = base / ("storeconfig-test." + std::to_string(::GetCurrentProcessId()) +
+                                   "." + std::to_string(++counter));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate.string();
+      while (!path_.empty() && (path_.back() == '\\' || path_.back() == '/')) path_.pop_back();
+      return;
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+#else
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/storeconfig-test.XXXXXX";
@@ -39,8 +62,10 @@ TempDir::~TempDir() {
   ::chmod(path_.c_str(), 0755);
   std::filesystem::remove_all(path_, ignored);
 }
+#endif
 
-CurrentDir::CurrentDir(const std::string& dir) : previous_(std::filesystem::current_path()) {
+CurrentDir::CurrentDir(const std::string& dir)
+    : previous_(std::filesystem::current_path().string()) {
   std::filesystem::current_path(dir);
 }
 
@@ -64,8 +89,9 @@ std::string ReadBytes(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  std::error_code ignored;
+  return std::filesystem::symlink_status(path, ignored).type() !=
+         std::filesystem::file_type::not_found;
 }
 
 std::string ListDir(const std::string& dir) {
@@ -79,6 +105,7 @@ std::string ListDir(const std::string& dir) {
   return out;
 }
 
+#ifndef _WIN32
 namespace {
 
 // Runs `prepare` and then `body` in a child; the child reports the message
@@ -159,5 +186,6 @@ std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void
       },
       body);
 }
+#endif
 
 }  // namespace settings::testing

@@ -9,6 +9,12 @@
 
 namespace settings::testing {
 
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the scope.
 class TempDir {
@@ -18,7 +24,8 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
   const std::string& path() const { return path_; }
-  std::string File(std::string_view name) const { return path_ + "/" + std::string(name); }
+  // `name` in the folder, with the system's separator.
+  std::string File(std::string_view name) const { return path_ + kSeparator + std::string(name); }
 
  private:
   std::string path_;
@@ -50,6 +57,7 @@ struct CaseName {
   }
 };
 
+#ifndef _WIN32
 // The user and group that unprivileged runs take.
 inline constexpr unsigned kNobody = 65534;
 
@@ -62,5 +70,6 @@ std::string RunUnprivileged(const std::function<void()>& body);
 // Runs `body` in a child process that may write no file larger than
 // `max_bytes`, as on a full disk; returns as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
+#endif
 
 }  // namespace settings::testing

@@ -1,0 +1,116 @@
+#include <windows.h>
+// windows.h names its own ReplaceFile; ours is settings::file_io::ReplaceFile.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <string>
+
+#include "settings/errors.h"
+#include "settings/file_io.h"
+
+namespace settings::file_io {
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  bool Close() {
+    const HANDLE handle = handle_;
+    handle_ = INVALID_HANDLE_VALUE;
+    return handle == INVALID_HANDLE_VALUE || CloseHandle(handle) != 0;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+[[noreturn]] void FailWrite(const std::string& path) {
+  throw EIniFileException("Unable to write to " + path);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+bool WriteAll(HANDLE file, std::string_view data) {
+  while (!data.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, data.data(), chunk, &written, nullptr) || written == 0) return false;
+    data.remove_prefix(written);
+  }
+  return true;
+}
+
+void RewriteInPlace(const std::string& path, std::string_view contents) {
+  Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid() || !WriteAll(file.get(), contents) || !FlushFileBuffers(file.get()) ||
+      !file.Close()) {
+    FailWrite(path);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadFile(const std::string& path) {
+  Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    throw EIniFileException("Unable to read " + path);
+  }
+  std::string contents;
+  char buffer[65536];
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
+      throw EIniFileException("Unable to read " + path);
+    }
+    if (read == 0) break;
+    contents.append(buffer, read);
+  }
+  return contents;
+}
+
+void ReplaceFile(const std::string& path, std::string_view contents) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists) {
+    // A read-only file is refused, as the system refuses to write it.
+    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) FailWrite(path);
+    Handle probe(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!probe.valid()) FailWrite(path);
+  }
+
+  char temp[MAX_PATH + 1];
+  if (GetTempFileNameA(DirectoryOf(path).c_str(), "ini", 0, temp) == 0) {
+    // The folder allows no new file: a writable file is rewritten where it stands.
+    if (exists) return RewriteInPlace(path, contents);
+    FailWrite(path);
+  }
+  // The new file takes the old one's hidden, system and archive marks.
+  const DWORD kept = exists
+                         ? attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                         : 0;
+  Handle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool ok = file.valid() && WriteAll(file.get(), contents) && FlushFileBuffers(file.get());
+  ok = file.Close() && ok;
+  ok = ok && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!ok) {
+    DeleteFileA(temp);
+    FailWrite(path);
+  }
+}
+
+}  // namespace settings::file_io
