@@ -1,9 +1,6 @@
 // storeconfig-cli: prepares and checks config.ini without the window.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
-#include <cerrno>
-#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -56,9 +53,13 @@ int main(int argc, char* argv[]) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
-  if (!dir.empty() && ::chdir(dir.c_str()) != 0) {
-    std::cerr << "storeconfig-cli: cannot enter " << dir << ": " << std::strerror(errno) << '\n';
-    return 2;
+  if (!dir.empty()) {
+    std::error_code error;
+    std::filesystem::current_path(dir, error);
+    if (error) {
+      std::cerr << "storeconfig-cli: cannot enter " << dir << ": " << error.message() << '\n';
+      return 2;
+    }
   }
   try {
     if (*show) return cli::Show(reveal, std::cout, std::cerr);

@@ -1,7 +1,12 @@
 #include "cli/secret_input.h"
 
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <iostream>
@@ -10,6 +15,30 @@
 
 namespace cli {
 namespace {
+
+#ifdef _WIN32
+bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+// Turns the console's echo off for the scope.
+class NoEcho {
+ public:
+  NoEcho() : input_(GetStdHandle(STD_INPUT_HANDLE)) {
+    if (!GetConsoleMode(input_, &saved_)) return;
+    active_ = SetConsoleMode(input_, saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+  }
+  NoEcho(const NoEcho&) = delete;
+  NoEcho& operator=(const NoEcho&) = delete;
+  ~NoEcho() {
+    if (active_) SetConsoleMode(input_, saved_);
+  }
+
+ private:
+  HANDLE input_;
+  DWORD saved_ = 0;
+  bool active_ = false;
+};
+#else
+bool InputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 // Turns the terminal's echo off for the scope.
 class NoEcho {
@@ -30,13 +59,14 @@ class NoEcho {
   termios saved_{};
   bool active_ = false;
 };
+#endif
 
 }  // namespace
 
 std::string ReadSecret(std::string_view key) {
   std::string line;
   bool read = false;
-  if (::isatty(STDIN_FILENO)) {
+  if (InputIsTerminal()) {
     std::cerr << key << ": " << std::flush;
     {
       NoEcho quiet;
