@@ -82,17 +82,17 @@ done
 
 echo "typing the six fields"
 focus "$main"
-xdotool type --delay 100 "华东区"
+type_text "华东区"
 xdotool key Tab
-xdotool type --delay 100 "南京路店 12"
+type_text "南京路店 12"
 xdotool key Tab
-xdotool type --delay 60 "192.168.10.20"
+type_text "192.168.10.20"
 xdotool key Tab
-xdotool type --delay 60 "posdb"
+type_text "posdb"
 xdotool key Tab
-xdotool type --delay 60 " sa "
+type_text " sa "
 xdotool key Tab
-xdotool type --delay 60 "s3cret"
+type_text "s3cret"
 shot "$main" 03-window-filled
 
 echo "Enter in a field and Escape do nothing"

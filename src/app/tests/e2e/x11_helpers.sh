@@ -2,6 +2,9 @@
 # Source it after defining fail() and setting $work (a scratch folder) and
 # $shots (where screenshots go).
 
+# Window names and typed text are UTF-8, whatever the caller's locale.
+export LC_ALL=C.UTF-8
+
 # Starts Xvfb on a free display and exports DISPLAY.
 start_xvfb() {
   # Xvfb picks a free display itself and tells its number.
@@ -59,3 +62,19 @@ focus() {
   sleep 0.2
 }
 
+
+# Types text into the focused window. xdotool types a character that the
+# keyboard lacks by mapping it to a spare key for the moment; one at a time,
+# with time for the program to see each mapping, none gets lost.
+type_text() {
+  local text=$1 i c
+  for ((i = 0; i < ${#text}; i++)); do
+    c=${text:i:1}
+    if [[ $c == [[:print:]] && $(printf '%s' "$c" | wc -c) -eq 1 ]]; then
+      xdotool type --delay 40 -- "$c"
+    else
+      xdotool type --delay 150 -- "$c"
+      sleep 0.35
+    fi
+  done
+}
