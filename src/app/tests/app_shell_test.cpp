@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QImageReader>
 #include <QScreen>
 #include <QTest>
 #include <stdexcept>
@@ -90,6 +91,22 @@ class AppShellTest : public QObject {
     const QImage image = QApplication::windowIcon().pixmap(QSize(128, 128)).toImage();
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);      // transparent corner
     QCOMPARE(image.pixelColor(64, 64).alpha(), 255);  // opaque tile
+  }
+
+  // The same five images in the Windows icon file, with their alpha channel.
+  void windows_icon_file() {
+    QImageReader reader(QStringLiteral(STORECONFIG_ICO));
+    QCOMPARE(reader.imageCount(), 5);
+    QList<int> sizes;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      QVERIFY(reader.jumpToImage(i));
+      const QImage image = reader.read();
+      QCOMPARE(image.width(), image.height());
+      QVERIFY(image.hasAlphaChannel());
+      QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+      sizes << image.width();
+    }
+    QCOMPARE(sizes, (QList<int>{16, 32, 48, 64, 128}));
   }
 
   // Every failure that leaves a handler reaches the error box; the program goes on.

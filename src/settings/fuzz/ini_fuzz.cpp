@@ -67,11 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string other_key = input.ConsumeRandomLengthString(16);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
-  const auto before = settings::ini::FindValue(text, section, key,
-                                               settings::ini::kMaxValueLength, encoding);
+  const auto before =
+      settings::ini::FindValue(text, section, key, settings::ini::kMaxValueLength, encoding);
   Check(!before || before->size() <= settings::ini::kMaxValueLength);
-  const auto other_before = settings::ini::FindValue(
-      text, other_section, other_key, settings::ini::kMaxValueLength, encoding);
+  const auto other_before = settings::ini::FindValue(text, other_section, other_key,
+                                                     settings::ini::kMaxValueLength, encoding);
 
   std::string after;
   try {
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value));
 
   if (PlainName(section) && PlainName(key) && PlainValue(value)) {
-    Check(settings::ini::FindValue(after, section, key, settings::ini::kMaxValueLength,
-                                   encoding) == value);
+    Check(settings::ini::FindValue(after, section, key, settings::ini::kMaxValueLength, encoding) ==
+          value);
     const bool same_setting =
         SameIgnoringCase(section, other_section) && SameIgnoringCase(key, other_key);
     if (!same_setting && PlainName(other_section)) {

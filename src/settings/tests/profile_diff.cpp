@@ -112,9 +112,9 @@ int Compare(const std::string& ours, const std::string& theirs, const Case& c,
     ++totals.comparisons;
     if (mine != platform) {
       ++differences;
-      std::printf("  %s %s: [%s] %s: store \"%s\", platform \"%s\"\n", c.name.c_str(),
-                  when.c_str(), Printable(section).c_str(), Printable(key).c_str(),
-                  Printable(mine).c_str(), Printable(platform).c_str());
+      std::printf("  %s %s: [%s] %s: store \"%s\", platform \"%s\"\n", c.name.c_str(), when.c_str(),
+                  Printable(section).c_str(), Printable(key).c_str(), Printable(mine).c_str(),
+                  Printable(platform).c_str());
     }
   }
   return differences;
@@ -143,7 +143,9 @@ int Run(const Case& c, const std::string& folder, Totals& totals) {
   return differences;
 }
 
-Op Read(std::string section, std::string key) { return {false, std::move(section), std::move(key), ""}; }
+Op Read(std::string section, std::string key) {
+  return {false, std::move(section), std::move(key), ""};
+}
 Op Write(std::string section, std::string key, std::string value) {
   return {true, std::move(section), std::move(key), std::move(value)};
 }
@@ -158,25 +160,31 @@ std::string Utf16Le(const std::wstring& text) {
 }
 
 std::vector<Case> TableOfFiles() {
-  const std::string dbcs_bracket = "\x81\x5D";   // trail byte ']'
-  const std::string dbcs_backslash = "\xB5\x5C";  // trail byte '\'
-  const std::string dbcs_letter = "\xC4\x41";    // trail byte 'A'
+  const std::string dbcs_bracket = "\x81\x5D";     // trail byte ']'
+  const std::string dbcs_backslash = "\xB5\x5C";   // trail byte '\'
+  const std::string dbcs_letter = "\xC4\x41";      // trail byte 'A'
   const std::string chinese = "\xB5\xA5\xCE\xBB";  // 单位
   std::vector<Case> cases = {
-      {"plain", "[server]\r\nSERVERIPL=abc\r\nDATABASEL=pos\r\n",
+      {"plain",
+       "[server]\r\nSERVERIPL=abc\r\nDATABASEL=pos\r\n",
        {Write("server", "DATABASEL", "shop"), Write("server", "USERIDSAL", "sa"),
         Write("unitsinfo", "UNITNAME", chinese)}},
       {"new_file", "", {Write("server", "SERVERIPL", "x"), Write("unitsinfo", "STORENAME", "y")}},
-      {"blanks", "[ s ]\r\n  k1  =  a b  \r\n\tk2\t=\tv\t\r\nk3= \r\n",
+      {"blanks",
+       "[ s ]\r\n  k1  =  a b  \r\n\tk2\t=\tv\t\r\nk3= \r\n",
        {Write("s", "k1", "c"), Write("s", "k3", "d")}},
-      {"quotes", "[s]\r\na=\"x y\"\r\nb='z'\r\nc=\"x'\r\nd=\"\r\ne=''\r\nf=a\"b\"\r\n",
+      {"quotes",
+       "[s]\r\na=\"x y\"\r\nb='z'\r\nc=\"x'\r\nd=\"\r\ne=''\r\nf=a\"b\"\r\n",
        {Write("s", "a", "q"), Write("s", "g", "\"quoted\"")}},
-      {"comments", "; top\r\n[s]\r\n;a=1\r\n  ;b=2\r\n#c=3\r\nd=4;5\r\n",
+      {"comments",
+       "; top\r\n[s]\r\n;a=1\r\n  ;b=2\r\n#c=3\r\nd=4;5\r\n",
        {Write("s", "a", "x"), Write("s", "#c", "y")}},
       {"no_equals", "[s]\r\nalone\r\nb=2\r\n", {Write("s", "alone", "v")}},
-      {"duplicates", "[s]\r\nk=1\r\nk=2\r\n[t]\r\nk=3\r\n[s]\r\nk=4\r\nm=5\r\n",
+      {"duplicates",
+       "[s]\r\nk=1\r\nk=2\r\n[t]\r\nk=3\r\n[s]\r\nk=4\r\nm=5\r\n",
        {Write("s", "k", "9"), Write("s", "m", "8")}},
-      {"letter_case", "[SeRvEr]\r\nDatabaseL=x\r\n",
+      {"letter_case",
+       "[SeRvEr]\r\nDatabaseL=x\r\n",
        {Write("server", "DATABASEL", "y"), Write("SERVER", "databasel", "z")}},
       {"lf", "[s]\na=1\nb=2\n", {Write("s", "c", "3"), Write("t", "d", "4")}},
       {"lone_cr", "[s]\ra=1\rb=2\r", {Write("s", "c", "3"), Write("t", "d", "4")}},
@@ -185,9 +193,11 @@ std::vector<Case> TableOfFiles() {
        "[" + dbcs_bracket + "]\r\nk=" + dbcs_backslash + "\r\n" + dbcs_letter + "=v\r\n",
        {Write(dbcs_bracket, "k", chinese), Write(dbcs_bracket, dbcs_letter, "w"),
         Write("\xC4\x61", "k", "other")}},
-      {"utf8_mark", "\xEF\xBB\xBF[s]\r\nk=\xE5\x8D\x95\xE4\xBD\x8D\r\n",
+      {"utf8_mark",
+       "\xEF\xBB\xBF[s]\r\nk=\xE5\x8D\x95\xE4\xBD\x8D\r\n",
        {Write("s", "k", chinese), Write("s", "n", "new")}},
-      {"utf16_mark", Utf16Le(L"[s]\r\nk=\u5355\u4F4D\r\n"),
+      {"utf16_mark",
+       Utf16Le(L"[s]\r\nk=\u5355\u4F4D\r\n"),
        {Write("s", "k", chinese), Write("s", "n", "new")}},
       {"invalid_bytes",
        "[s]\r\nk=\x80\xFF\x81\x30\r\n",
@@ -210,11 +220,11 @@ std::vector<Case> RandomCases(int count, unsigned seed) {
   };
   const std::vector<std::string> sections = {"server", "SERVER", "unitsinfo", "misc",
                                              "\xC3\xC5\xB5\xEA"};
-  const std::vector<std::string> keys = {"SERVERIPL", "databasel", "USERIDSAL", "k",
-                                         "\xC3\xFB\xB3\xC6", "UNITNAME"};
-  const std::vector<std::string> values = {"",     "x",        "a b", "192.168.0.1",
-                                           "\xB5\xA5\xCE\xBB", "p;q", "#h",  "v=w",
-                                           "\"q\"",  "'s'",      "\"x'", std::string(2100, 'L')};
+  const std::vector<std::string> keys = {"SERVERIPL", "databasel",        "USERIDSAL",
+                                         "k",         "\xC3\xFB\xB3\xC6", "UNITNAME"};
+  const std::vector<std::string> values = {
+      "",    "x",     "a b", "192.168.0.1", "\xB5\xA5\xCE\xBB",    "p;q", "#h",
+      "v=w", "\"q\"", "'s'", "\"x'",        std::string(2100, 'L')};
   const std::vector<std::string> blanks = {"", " ", "  ", "\t"};
   const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
   std::vector<Case> cases;
@@ -237,8 +247,8 @@ std::vector<Case> RandomCases(int count, unsigned seed) {
             c.file += pick(keys) + end;  // a key without '='
             break;
           default:
-            c.file += pick(blanks) + pick(keys) + pick(blanks) + "=" + pick(blanks) +
-                      pick(values) + pick(blanks) + end;
+            c.file += pick(blanks) + pick(keys) + pick(blanks) + "=" + pick(blanks) + pick(values) +
+                      pick(blanks) + end;
         }
       }
     }
@@ -263,9 +273,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const int random_count = argc > 1 ? std::atoi(argv[1]) : 300;
-  const std::string folder =
-      (std::filesystem::temp_directory_path() / ("profile_diff." + std::to_string(GetCurrentProcessId())))
-          .string();
+  const std::string folder = (std::filesystem::temp_directory_path() /
+                              ("profile_diff." + std::to_string(GetCurrentProcessId())))
+                                 .string();
   std::filesystem::create_directories(folder);
 
   Totals table, generated;
@@ -282,7 +292,8 @@ int main(int argc, char* argv[]) {
     }
   }
   std::printf("random sequences (seed 2026)\n");
-  for (const Case& c : RandomCases(random_count, 2026)) failed_cases += Run(c, folder, generated) > 0;
+  for (const Case& c : RandomCases(random_count, 2026))
+    failed_cases += Run(c, folder, generated) > 0;
   std::filesystem::remove_all(folder);
 
   for (const auto& [name, t] : {std::pair<const char*, Totals&>{"table", table},
