@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "settings/ini_text.h"
 #include "settings/settings.h"
 
 namespace {
@@ -89,6 +90,21 @@ BENCHMARK(BM_SaveSettings)
     ->Arg(4 << 20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The INI layer's own work on a file held in memory: one value found and
+// one replaced, without any file access.
+void BM_IniTextInMemory(benchmark::State& state) {
+  std::string text = "[history]\r\n";
+  const std::string line = "ENTRY=" + std::string(88, 'x') + "\r\n";
+  while (text.size() + line.size() <= static_cast<std::size_t>(state.range(0))) text += line;
+  text += "[server]\r\nDATABASEL=pos\r\n[unitsinfo]\r\nUNITNAME=unit\r\n";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(settings::ini::FindValue(text, "unitsinfo", "UNITNAME"));
+    benchmark::DoNotOptimize(settings::ini::WithValue(text, "server", "DATABASEL", "shop"));
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_IniTextInMemory)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAndSave(benchmark::State& state) {
   ScratchDir dir;

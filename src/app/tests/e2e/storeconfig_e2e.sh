@@ -33,6 +33,8 @@ fail() {
     echo "storeconfig said:" >&2
     cat "$work/tool.log" >&2
   fi
+  echo "X server on ${DISPLAY:-none} (pid ${xvfb_pid:-none}):" >&2
+  cat "$work/xvfb.log" >&2 2>/dev/null || true
   xdotool search --name "" getwindowname %@ 2>/dev/null | sed 's/^/window: /' >&2 || true
   import -window root "$shots/failure.png" 2>/dev/null || true
   exit 1

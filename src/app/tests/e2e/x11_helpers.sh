@@ -5,24 +5,32 @@
 # Window names and typed text are UTF-8, whatever the caller's locale.
 export LC_ALL=C.UTF-8
 
-# Starts Xvfb on a free display and exports DISPLAY.
+# Starts Xvfb on a display of its own and exports DISPLAY. The number is
+# drawn from a high range (the low ones may belong to servers elsewhere on
+# the machine, even without a lock file here), and the server that answers
+# must be the one started here: the lock file holds its process id.
 start_xvfb() {
-  # Xvfb picks a free display itself and tells its number.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac 3>"$work/display" \
-    >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!  # for the caller's cleanup
-  for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
+  local n=$((200 + $$ % 700)) lock
+  for _ in $(seq 40); do
+    lock="/tmp/.X$n-lock"
+    if [ ! -e "$lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
+      xvfb_pid=$!  # for the caller's cleanup
+      for _ in $(seq 100); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break  # the display was taken after all
+        if [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+          DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
+          export DISPLAY=":$n"
+          break 2
+        fi
+        sleep 0.1
+      done
+      kill "$xvfb_pid" 2>/dev/null || true
+      xvfb_pid=""
+    fi
+    n=$((n + 1))
   done
-  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  DISPLAY=":$(head -1 "$work/display")"
-  export DISPLAY
-  for _ in $(seq 100); do
-    xdpyinfo >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  xdpyinfo >/dev/null 2>&1 || fail "Xvfb does not answer on $DISPLAY"
+  [ -n "$xvfb_pid" ] || fail "no X server could be started: $(cat "$work/xvfb.log")"
 
   export XDG_RUNTIME_DIR="$work/runtime"
   mkdir -m 700 "$XDG_RUNTIME_DIR"
