@@ -32,8 +32,6 @@ QFont WindowFont() {
   return font;
 }
 
-QString FieldCaption(const QLabel* label) { return label->text(); }
-
 // The look of the masked fields: one "#" for each character.
 class MaskedFieldStyle : public QProxyStyle {
  public:
@@ -107,7 +105,7 @@ void Tfmain::CheckFieldsCanBeSaved() const {
   }};
   for (const auto& [field, label] : fields) {
     const QString text = field->text();
-    const QString caption = FieldCaption(label);
+    const QString caption = label->text();
     if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
         text.contains(QChar(0))) {
       throw app::Failure(QStringLiteral(u"“%1”中有换行符，不能保存到 config.ini").arg(caption));
