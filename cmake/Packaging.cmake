@@ -7,7 +7,19 @@ add_custom_command(
   COMMAND ${GZIP_EXECUTABLE} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog_gz}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   VERBATIM)
-add_custom_target(package_changelog ALL DEPENDS ${changelog_gz})
+set(manuals)
+foreach(page storeconfig storeconfig-cli)
+  set(manual ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
+  add_custom_command(
+    OUTPUT ${manual}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND ${GZIP_EXECUTABLE} -9nc ${PROJECT_SOURCE_DIR}/packaging/${page}.1 > ${manual}
+    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/${page}.1
+    VERBATIM)
+  list(APPEND manuals ${manual})
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${changelog_gz} ${manuals})
+install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/storeconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
 install(FILES ${changelog_gz} DESTINATION ${doc_dir})
