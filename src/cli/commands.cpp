@@ -14,7 +14,6 @@
 #include "cli/usage_error.h"
 #include "codec/gbk_text.h"
 #include "settings/file_io.h"
-#include "settings/ini_text.h"
 #include "settings/settings.h"
 
 namespace cli {
@@ -157,13 +156,14 @@ int Check(std::ostream& out) {
     out << (ok ? "ok       " : problem) << what << '\n';
   };
   finding(true, ToTerminal(path), "");
+  // Read as a load reads it: a file marked UTF-8 or UTF-16 included.
+  const settings::IniFile ini(path);
   for (std::string_view section : {"server", "unitsinfo"}) {
-    finding(settings::ini::HasSection(*contents, section), "[" + std::string(section) + "]",
-            "missing  ");
+    finding(ini.HasSection(section), "[" + std::string(section) + "]", "missing  ");
   }
   for (std::string_view key : settings::kLoadOrder) {
     const settings::SettingInfo& setting = KnownSetting(key);
-    const auto stored = settings::ini::FindValue(*contents, setting.section, key);
+    const auto stored = ini.Find(setting.section, key);
     if (!stored) {
       finding(false, key, "missing  ");
       continue;

@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -70,17 +71,20 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   connect(close_shortcut, &QShortcut::activated, this, &QWidget::close);
 }
 
-QLineEdit* Tfmain::FieldFor(std::string_view key) const {
-  const std::array<std::pair<std::string_view, QLineEdit*>, 6> binding = {{
-      {"UNITNAME", Edit_dwmc},
-      {"STORENAME", Edit_mdmc},
-      {"SERVERIPL", Edit_ipdz},
-      {"DATABASEL", Edit_sjk},
-      {"USERIDSAL", Edit_yhm},
-      {"USERPASSL", Edit_yzm},
+std::array<Tfmain::Binding, 6> Tfmain::Bindings() const {
+  return {{
+      {"UNITNAME", Edit_dwmc, Label1},
+      {"STORENAME", Edit_mdmc, Label2},
+      {"SERVERIPL", Edit_ipdz, Edit_ipdz1},
+      {"DATABASEL", Edit_sjk, Edit_sjk1},
+      {"USERIDSAL", Edit_yhm, Edit_yhm1},
+      {"USERPASSL", Edit_yzm, Edit_yzm1},
   }};
-  for (const auto& [bound_key, field] : binding) {
-    if (bound_key == key) return field;
+}
+
+QLineEdit* Tfmain::FieldFor(std::string_view key) const {
+  for (const Binding& binding : Bindings()) {
+    if (binding.key == key) return binding.field;
   }
   throw std::logic_error("no field for " + std::string(key));
 }
@@ -93,40 +97,35 @@ void Tfmain::FormCreate(QObject* /*sender*/) {
 
 void Tfmain::BitBtn2Click(QObject* /*sender*/) { close(); }
 
-// Nothing is written unless every field can be stored in config.ini.
-void Tfmain::CheckFieldsCanBeSaved() const {
-  const std::array<std::pair<const QLineEdit*, const QLabel*>, 6> fields = {{
-      {Edit_dwmc, Label1},
-      {Edit_mdmc, Label2},
-      {Edit_ipdz, Edit_ipdz1},
-      {Edit_sjk, Edit_sjk1},
-      {Edit_yhm, Edit_yhm1},
-      {Edit_yzm, Edit_yzm1},
-  }};
-  for (const auto& [field, label] : fields) {
-    const QString text = field->text();
-    const QString caption = label->text();
+// The six fields in code page 936, or the failure that names the first
+// field that config.ini cannot hold.
+std::map<std::string_view, std::string> Tfmain::FieldsInCodePage() const {
+  std::map<std::string_view, std::string> bytes;
+  for (const Binding& binding : Bindings()) {
+    const QString text = binding.field->text();
+    const QString caption = binding.label->text();
     if (text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
         text.contains(QChar(0))) {
       throw app::Failure(QStringLiteral(u"“%1”中有换行符，不能保存到 config.ini").arg(caption));
     }
     try {
-      codec::ToCodePage(text);
+      bytes[binding.key] = codec::ToCodePage(text);
     } catch (const codec::UnrepresentableCharacter& e) {
       // A masked field's characters are never shown.
-      if (field->echoMode() != QLineEdit::Normal) {
+      if (binding.field->echoMode() != QLineEdit::Normal) {
         throw app::Failure(QStringLiteral(u"“%1”中有不能保存到 config.ini 的字符").arg(caption));
       }
       throw app::Failure(
           QStringLiteral(u"“%1”中的字符“%2”不能保存到 config.ini").arg(caption, e.character()));
     }
   }
+  return bytes;
 }
 
 void Tfmain::BitBtn1Click(QObject* /*sender*/) {
-  CheckFieldsCanBeSaved();
-  settings::SaveSettings(
-      [this](std::string_view key) { return codec::ToCodePage(FieldFor(key)->text()); });
+  // Nothing is written unless every field can be stored in config.ini.
+  const std::map<std::string_view, std::string> bytes = FieldsInCodePage();
+  settings::SaveSettings([&bytes](std::string_view key) { return bytes.at(key); });
   app::application->ShowMessage(QStringLiteral(u"保存成功!"));
 }
 

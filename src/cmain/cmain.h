@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QWidget>
+#include <array>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include "ui_cmain.h"
 
+class QLabel;
 class QLineEdit;
 
 class Tfmain : public QWidget, public Ui::Tfmain {
@@ -27,8 +31,15 @@ class Tfmain : public QWidget, public Ui::Tfmain {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A field, the label in front of it and the setting it shows.
+  struct Binding {
+    std::string_view key;
+    QLineEdit* field;
+    QLabel* label;
+  };
+  std::array<Binding, 6> Bindings() const;
   QLineEdit* FieldFor(std::string_view key) const;
-  void CheckFieldsCanBeSaved() const;
+  std::map<std::string_view, std::string> FieldsInCodePage() const;
   void PlaceOnScreen();
 
   bool placed_ = false;

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include "settings/code_page.h"
+
 namespace codec {
 namespace {
 
@@ -10,9 +12,6 @@ constexpr char16_t kEscapeBase = 0xDC00;  // U+DC80..U+DCFF: lone low surrogates
 
 QStringDecoder Decoder() { return QStringDecoder("GBK", QStringConverter::Flag::Stateless); }
 QStringEncoder Encoder() { return QStringEncoder("GBK", QStringConverter::Flag::Stateless); }
-
-bool IsLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool IsTrail(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
 
 bool IsEscape(QChar c) {
   return c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF;
@@ -42,11 +41,7 @@ QString ToUnicode(std::string_view bytes) {
   QString out;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    std::size_t length = 1;
-    if (IsLead(b) && i + 1 < bytes.size() && IsTrail(static_cast<unsigned char>(bytes[i + 1]))) {
-      length = 2;
-    }
+    const std::size_t length = settings::code_page::CharLength(bytes, i);
     if (!DecodeExactly(view.sliced(static_cast<qsizetype>(i), static_cast<qsizetype>(length)),
                        out)) {
       for (std::size_t k = 0; k < length; ++k) {

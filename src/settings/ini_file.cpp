@@ -24,19 +24,30 @@ std::string Utf8Text(std::string_view contents, file_encoding::Kind kind) {
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
+  auto value = Find(section, key);
+  return value ? std::move(*value) : std::string(default_value);
+}
+
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
   const auto contents = file_io::ReadFile(file_name_);
-  if (!contents) return std::string(default_value);
+  if (!contents) return std::nullopt;
   const file_encoding::Kind kind = file_encoding::Detect(*contents);
-  if (kind == file_encoding::Kind::kCodePage936) {
-    auto value = ini::FindValue(*contents, section, key);
-    return value ? std::move(*value) : std::string(default_value);
-  }
+  if (kind == file_encoding::Kind::kCodePage936) return ini::FindValue(*contents, section, key);
   // A marked file: found in its own encoding, handed over in code page 936.
   const auto value =
       ini::FindValue(Utf8Text(*contents, kind), file_encoding::CodePageToUtf8(section),
                      file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8);
-  if (!value) return std::string(default_value);
+  if (!value) return std::nullopt;
   return file_encoding::Utf8ToCodePage(*value).substr(0, ini::kMaxValueLength);
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+  const auto contents = file_io::ReadFile(file_name_);
+  if (!contents) return false;
+  const file_encoding::Kind kind = file_encoding::Detect(*contents);
+  if (kind == file_encoding::Kind::kCodePage936) return ini::HasSection(*contents, section);
+  return ini::HasSection(Utf8Text(*contents, kind), file_encoding::CodePageToUtf8(section),
+                         ini::Encoding::kUtf8);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -2,6 +2,7 @@
 // each write is a separate access to the file; nothing is cached.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,12 @@ class IniFile {
   // file, the section or the key is missing. Never creates the file.
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
+
+  // As ReadString, but nothing where ReadString gives the default.
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+
+  // Whether the file holds the section.
+  bool HasSection(std::string_view section) const;
 
   // Stores the value at once, durably. Throws EIniFileException
   // ("Unable to write to <file name>") when the file cannot be written.

@@ -247,6 +247,17 @@ TEST_F(Cli, CheckReportsEachFinding) {
   EXPECT_NE(r.out.find("ok       SERVERIPL\n"), std::string::npos) << r.out;
 }
 
+// A file an editor saved as UTF-8 with a byte-order mark reads as the window reads it.
+TEST_F(Cli, CheckAndShowAFileMarkedUtf8) {
+  Provision();
+  std::string config = Config();
+  config.replace(config.find(kUnitGbk), kUnitGbk.size(), "华东区");
+  WriteBytes(dir_.File("config.ini"), "\xEF\xBB\xBF" + config);
+  const Result check = ::Cli({"check"});
+  EXPECT_EQ(check.code, 0) << check.out;
+  EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, "华东区\n");
+}
+
 TEST_F(Cli, DirActsOnAnotherFolder) {
   TempDir other;
   const Result r =

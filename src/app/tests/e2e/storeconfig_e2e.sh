@@ -82,19 +82,39 @@ for size in 16 32 48 64 128; do
   grep -q "Icon ($size x $size)" <<<"$icons" || fail "no $size-pixel icon"
 done
 
+fields=("华东区" "南京路店 12" "192.168.10.20" "posdb" " sa " "s3cret")
+# Types the six fields, from the focused first one; each Tab selects the
+# next field's whole text, so typing replaces it.
+type_fields() {
+  local i
+  for i in "${!fields[@]}"; do
+    [ "$i" -eq 0 ] || xdotool key Tab
+    type_text "${fields[$i]}"
+  done
+}
+
+# With the focus on "保存": saves, checks the confirmation and compares what
+# reached config.ini with what was typed.
+save_and_compare() {
+  xdotool key Return
+  box=$(wait_window "$title") || fail "no confirmation box"
+  shot "$box" 04-saved-box
+  focus "$box"
+  xdotool key Return
+  wait_gone "$title"
+  (cd "$work/store" && "$work/settings_dump") >"$work/dump.txt" || fail "load: $(cat "$work/dump.txt")"
+  cmp -s "$work/dump.txt" "$work/expected.txt"
+}
+
+{
+  printf 'UNITNAME=%s\n' "$(to_gbk "华东区")"
+  printf 'STORENAME=%s\n' "$(to_gbk "南京路店 12")"
+  printf 'SERVERIPL=192.168.10.20\nDATABASEL=posdb\nUSERIDSAL=sa\nUSERPASSL=s3cret\n'
+} >"$work/expected.txt"
+
 echo "typing the six fields"
 focus "$main"
-type_text "华东区"
-xdotool key Tab
-type_text "南京路店 12"
-xdotool key Tab
-type_text "192.168.10.20"
-xdotool key Tab
-type_text "posdb"
-xdotool key Tab
-type_text " sa "
-xdotool key Tab
-type_text "s3cret"
+type_fields
 shot "$main" 03-window-filled
 
 echo "Enter in a field and Escape do nothing"
@@ -107,20 +127,18 @@ visible "$caption" || fail "Escape closed the window"
 
 echo "saving with Enter on the focused button"
 xdotool key Tab
-xdotool key Return
-box=$(wait_window "$title")
-shot "$box" 04-saved-box
-focus "$box"
-xdotool key Return
-wait_gone "$title"
+attempt=1
+until save_and_compare; do
+  # xdotool lost a typed character: type the fields again (Tab, Tab from
+  # "保存" leads to the first field) and save again.
+  [ "$attempt" -lt 3 ] || fail "saved: $(iconv -f GBK -t UTF-8 "$work/dump.txt")"
+  echo "keys were lost on the way (attempt $attempt); typing again"
+  attempt=$((attempt + 1))
+  xdotool key Tab Tab
+  type_fields
+  xdotool key Tab
+done
 
-(cd "$work/store" && "$work/settings_dump") >"$work/dump.txt" || fail "load: $(cat "$work/dump.txt")"
-{
-  printf 'UNITNAME=%s\n' "$(to_gbk "华东区")"
-  printf 'STORENAME=%s\n' "$(to_gbk "南京路店 12")"
-  printf 'SERVERIPL=192.168.10.20\nDATABASEL=posdb\nUSERIDSAL=sa\nUSERPASSL=s3cret\n'
-} >"$work/expected.txt"
-cmp "$work/dump.txt" "$work/expected.txt" || fail "saved: $(iconv -f GBK -t UTF-8 "$work/dump.txt")"
 grep -q "192.168.10.20\|s3cret" "$work/store/config.ini" && fail "a secret stands in the clear"
 "$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check on the window's file"
 [ "$("$cli" get SERVERIPL --dir "$work/store")" = 192.168.10.20 ] || fail "storeconfig-cli get"

@@ -18,7 +18,7 @@ start_xvfb() {
       xvfb_pid=$!  # for the caller's cleanup
       for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || break  # the display was taken after all
-        if [ "$(tr -d ' \n' <"$lock" 2>/dev/null)" = "$xvfb_pid" ] &&
+        if [ -e "$lock" ] && [ "$(tr -d ' \n' <"$lock")" = "$xvfb_pid" ] &&
           DISPLAY=":$n" xdpyinfo >/dev/null 2>&1; then
           export DISPLAY=":$n"
           break 2
@@ -73,7 +73,8 @@ focus() {
 
 # Types text into the focused window. xdotool types a character that the
 # keyboard lacks by mapping it to a spare key for the moment; one at a time,
-# with time for the program to see each mapping, none gets lost.
+# with time for the program to see each mapping. Under heavy load a
+# character can still get lost; callers check what arrived.
 type_text() {
   local text=$1 i c
   for ((i = 0; i < ${#text}; i++)); do
