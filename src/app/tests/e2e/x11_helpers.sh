@@ -9,12 +9,15 @@ export LC_ALL=C.UTF-8
 # drawn from a high range (the low ones may belong to servers elsewhere on
 # the machine, even without a lock file here), and the server that answers
 # must be the one started here: the lock file holds its process id.
+# -noreset: by default the server resets when its last client leaves and
+# drops a client that connects in that moment, as a program started right
+# after the previous one ended does.
 start_xvfb() {
   local n=$((200 + $$ % 700)) lock
   for _ in $(seq 40); do
     lock="/tmp/.X$n-lock"
     if [ ! -e "$lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -ac >"$work/xvfb.log" 2>&1 &
+      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -ac -noreset >"$work/xvfb.log" 2>&1 &
       xvfb_pid=$!  # for the caller's cleanup
       for _ in $(seq 100); do
         kill -0 "$xvfb_pid" 2>/dev/null || break  # the display was taken after all
