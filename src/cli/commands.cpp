@@ -51,7 +51,7 @@ std::string Masked(const std::string& bytes) {
 }
 
 std::string FailureText(const std::optional<std::string>& failure) {
-  return ToTerminal(failure.value_or("not loaded"));
+  return MessageToTerminal(failure.value_or("not loaded"));
 }
 
 }  // namespace
@@ -131,7 +131,7 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
       return change != changes.end() ? change->second : loaded.values.find(key)->second;
     });
   } catch (const std::exception& e) {
-    err << "storeconfig-cli: " << ToTerminal(e.what()) << '\n';
+    err << "storeconfig-cli: " << MessageToTerminal(e.what()) << '\n';
     return 1;
   }
   return 0;
@@ -143,11 +143,11 @@ int Check(std::ostream& out) {
   try {
     contents = settings::file_io::ReadFile(path);
   } catch (const std::exception& e) {
-    out << "bad      " << ToTerminal(e.what()) << '\n';
+    out << "bad      " << MessageToTerminal(e.what()) << '\n';
     return 1;
   }
   if (!contents) {
-    out << "missing  " << ToTerminal(path) << '\n';
+    out << "missing  " << MessageToTerminal(path) << '\n';
     return 1;
   }
   bool all_well = true;
@@ -155,11 +155,14 @@ int Check(std::ostream& out) {
     all_well = all_well && ok;
     out << (ok ? "ok       " : problem) << what << '\n';
   };
-  finding(true, ToTerminal(path), "");
+  finding(true, MessageToTerminal(path), "");
   // Read as a load reads it: a file marked UTF-8 or UTF-16 included.
   const settings::IniFile ini(path);
-  for (std::string_view section : {"server", "unitsinfo"}) {
-    finding(ini.HasSection(section), "[" + std::string(section) + "]", "missing  ");
+  std::vector<std::string_view> sections;
+  for (const settings::SettingInfo& setting : settings::kSettingTable) {
+    if (std::find(sections.begin(), sections.end(), setting.section) != sections.end()) continue;
+    sections.push_back(setting.section);
+    finding(ini.HasSection(setting.section), "[" + std::string(setting.section) + "]", "missing  ");
   }
   for (std::string_view key : settings::kLoadOrder) {
     const settings::SettingInfo& setting = KnownSetting(key);
@@ -173,7 +176,7 @@ int Check(std::ostream& out) {
       try {
         plain = settings::UnscrambleStoredValue(*stored);
       } catch (const std::exception& e) {
-        finding(false, std::string(key) + ": " + ToTerminal(e.what()), "bad      ");
+        finding(false, std::string(key) + ": " + MessageToTerminal(e.what()), "bad      ");
         continue;
       }
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 
 int main(int argc, char* argv[]) {
@@ -70,7 +71,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "storeconfig-cli: " << e.what() << '\n';
+    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(e.what()) << '\n';
     return 1;
   }
 }

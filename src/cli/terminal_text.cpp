@@ -11,6 +11,10 @@ std::string ToTerminal(std::string_view code_page_bytes) {
   return codec::ToUnicode(code_page_bytes).toStdString();
 }
 
+std::string MessageToTerminal(std::string_view message) {
+  return codec::MessageToUnicode(message).toStdString();
+}
+
 std::string FromTerminal(std::string_view utf8, std::string_view key, bool secret) {
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   try {

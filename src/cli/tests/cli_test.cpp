@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,16 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
   EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
   EXPECT_EQ(::Cli({"get", "UNITNAME", "--dir", other.path()}).out, "u\n");
   EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
+}
+
+// A folder name is in the system's encoding (UTF-8 here), not code page 936.
+TEST_F(Cli, MessagesShowAFolderNameAsItIs) {
+  const std::string store = dir_.File("门店");
+  ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+  const std::string path = store + "/config.ini";
+  EXPECT_EQ(::Cli({"check", "--dir", store}).out, "missing  " + path + "\n");
+  const Result r = ::Cli({"show", "--dir", store});
+  EXPECT_NE(r.err.find("there is no " + path), std::string::npos) << r.err;
 }
 
 TEST_F(Cli, HelpForTheWholeAndEachCommand) {
