@@ -9,7 +9,7 @@ cmake --build "$root/build" --target storeconfig
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "storeconfig is a desktop program and there is no display here (DISPLAY is not set)." >&2
   echo "To run it without one, in a virtual X server:" >&2
-  echo "  xvfb-run -s '-screen 0 1024x768x24' $root/build/src/app/storeconfig" >&2
+  echo "  xvfb-run -s '-screen 0 1024x768x24' $root/build/bin/storeconfig" >&2
   exit 1
 fi
-exec "$root/build/src/app/storeconfig"
+exec "$root/build/bin/storeconfig"

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Draws the program icon MAINICON: a database drum with a gear, on a blue
-tile. Writes for each size src/app/icons/storeconfig-<size>.png (installed
+tile. Writes for each size src/icons/storeconfig-<size>.png (installed
 as the hicolor icons) and storeconfig-<size>.rgba (the same pixels as raw
 RGBA bytes, which the program loads without an image decoder), and
-src/app/icons/storeconfig.ico with the same images as uncompressed 32-bit
+src/icons/storeconfig.ico with the same images as uncompressed 32-bit
 bitmaps with their 1-bit mask. Only the standard library is needed:
 
     python3 tools/make_icon.py
@@ -15,7 +15,7 @@ import zlib
 
 SIZES = (16, 32, 48, 64, 128)
 SUPERSAMPLE = 4
-OUT = os.path.join(os.path.dirname(__file__), "..", "src", "app", "icons")
+OUT = os.path.join(os.path.dirname(__file__), "..", "src", "icons")
 
 
 def inside_rounded_square(x, y, r):

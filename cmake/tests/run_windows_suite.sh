@@ -7,7 +7,7 @@ source=$1
 build=$2
 cmake -S "$source" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$source/cmake/toolchains/mingw-w64-x86_64.cmake" \
-  -DSTORECONFIG_BUILD_WINDOW=OFF -DSTORECONFIG_BUILD_BENCH=OFF \
+  -DSTORECONFIG_BUILD_QT_WINDOW=OFF -DSTORECONFIG_BUILD_BENCH=OFF -DSTORECONFIG_WARNINGS_AS_ERRORS=ON \
   -DSTORECONFIG_CODEC_KEY="$3" -DSTORECONFIG_VALUE_MARKER="$4" >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build"

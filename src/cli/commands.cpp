@@ -1,7 +1,5 @@
 #include "cli/commands.h"
 
-#include <QList>
-#include <QString>
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -12,9 +10,9 @@
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
-#include "codec/gbk_text.h"
 #include "settings/file_io.h"
 #include "settings/settings.h"
+#include "text/code_page_text.h"
 
 namespace cli {
 namespace {
@@ -46,10 +44,6 @@ const settings::SettingInfo& KnownSetting(std::string_view key) {
   throw UsageError("unknown key \"" + std::string(key) + "\"; the keys are" + keys);
 }
 
-std::string Masked(const std::string& bytes) {
-  return std::string(static_cast<std::size_t>(codec::ToUnicode(bytes).toUcs4().size()), '#');
-}
-
 std::string FailureText(const std::optional<std::string>& failure) {
   return MessageToTerminal(failure.value_or("not loaded"));
 }
@@ -61,7 +55,7 @@ int Show(bool reveal, std::ostream& out, std::ostream& err) {
   for (std::string_view key : settings::kLoadOrder) {
     const auto it = loaded.values.find(key);
     if (it == loaded.values.end()) continue;
-    const bool masked = KnownSetting(key).scrambled && !reveal;
+    const bool masked = KnownSetting(key).secret && !reveal;
     out << key << '=' << (masked ? Masked(it->second) : ToTerminal(it->second)) << '\n';
   }
   if (loaded.failure) {
@@ -96,7 +90,7 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
         std::find(from_input.begin(), from_input.end(), key) != from_input.end()) {
       throw UsageError(key + " is given twice");
     }
-    if (setting.scrambled) {
+    if (setting.secret) {
       if (equals != std::string::npos) {
         throw UsageError(key +
                          " is never taken from the command line, where every user can "
@@ -107,17 +101,16 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
       continue;
     }
     if (equals == std::string::npos) throw UsageError(key + ": missing value (" + key + "=VALUE)");
-    const std::string value = assignment.substr(equals + 1);
-    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
-      throw UsageError(key + ": a value is one line");
-    }
-    changes[key] = FromTerminal(value, key, false);
+    changes[key] = FromTerminal(std::string_view(assignment).substr(equals + 1), setting);
   }
-  for (const std::string& key : from_input) changes[key] = FromTerminal(ReadSecret(key), key, true);
+  for (const std::string& key : from_input) {
+    changes[key] = FromTerminal(ReadSecret(key), KnownSetting(key));
+  }
 
   // A value that did not load is never blanked by writing it back empty.
   const Loaded loaded = Load();
-  for (std::string_view key : settings::kSaveOrder) {
+  for (const settings::SettingInfo& setting : settings::kSettingTable) {
+    const std::string_view key = setting.key;
     if (changes.count(key) == 0 && loaded.values.count(key) == 0) {
       err << "storeconfig-cli: " << key << " could not be read from config.ini ("
           << FailureText(loaded.failure) << "); nothing was changed. Set " << key
@@ -125,15 +118,10 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
       return 1;
     }
   }
-  try {
-    settings::SaveSettings([&](std::string_view key) {
-      const auto change = changes.find(key);
-      return change != changes.end() ? change->second : loaded.values.find(key)->second;
-    });
-  } catch (const std::exception& e) {
-    err << "storeconfig-cli: " << MessageToTerminal(e.what()) << '\n';
-    return 1;
-  }
+  settings::SaveSettings([&](std::string_view key) {
+    const auto change = changes.find(key);
+    return change != changes.end() ? change->second : loaded.values.find(key)->second;
+  });
   return 0;
 }
 
@@ -172,7 +160,7 @@ int Check(std::ostream& out) {
       continue;
     }
     std::string plain = *stored;
-    if (setting.scrambled) {
+    if (setting.secret) {
       try {
         plain = settings::UnscrambleStoredValue(*stored);
       } catch (const std::exception& e) {
@@ -180,7 +168,7 @@ int Check(std::ostream& out) {
         continue;
       }
     }
-    if (!codec::IsCodePageText(plain)) {
+    if (!text::IsCodePageText(plain)) {
       finding(false, std::string(key) + ": holds bytes that are no code page 936 text",
               "bad      ");
       continue;

@@ -1,15 +1,19 @@
 // storeconfig-cli: prepares and checks config.ini without the window.
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/program_arguments.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "settings/value_rules.h"
 
 int main(int argc, char* argv[]) {
+  const cli::ProgramArguments arguments(argc, argv);
   CLI::App app{
       "Prepares and checks config.ini, the file through which the store's client application "
       "reaches its database, without the window."};
@@ -49,7 +53,7 @@ int main(int argc, char* argv[]) {
   add_dir(check);
 
   try {
-    app.parse(argc, argv);
+    app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError& e) {
     return app.exit(e) == 0 ? 0 : 2;
   }
@@ -69,6 +73,9 @@ int main(int argc, char* argv[]) {
     return cli::Check(std::cout);
   } catch (const cli::UsageError& e) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';
+    return 2;
+  } catch (const settings::ValueRefused& e) {
+    std::cerr << "storeconfig-cli: " << cli::RefusalText(e) << '\n';
     return 2;
   } catch (const std::exception& e) {
     std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(e.what()) << '\n';

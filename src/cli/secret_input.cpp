@@ -12,12 +12,28 @@
 #include <iostream>
 
 #include "cli/usage_error.h"
+#include "text/code_page_text.h"
 
 namespace cli {
 namespace {
 
 #ifdef _WIN32
 bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+// One line typed at the console, as UTF-8: the console hands over UTF-16.
+bool ReadTerminalLine(std::string& line) {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  std::u16string typed;
+  for (;;) {
+    wchar_t unit = 0;
+    DWORD read = 0;
+    if (!ReadConsoleW(input, &unit, 1, &read, nullptr) || read == 0) return !typed.empty();
+    if (unit == L'\n') break;
+    typed += static_cast<char16_t>(unit);
+  }
+  line = text::ToUtf8(typed);
+  return true;
+}
 
 // Turns the console's echo off for the scope.
 class NoEcho {
@@ -39,6 +55,8 @@ class NoEcho {
 };
 #else
 bool InputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
+
+bool ReadTerminalLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
 
 // Turns the terminal's echo off for the scope.
 class NoEcho {
@@ -70,7 +88,7 @@ std::string ReadSecret(std::string_view key) {
     std::cerr << key << ": " << std::flush;
     {
       NoEcho quiet;
-      read = static_cast<bool>(std::getline(std::cin, line));
+      read = ReadTerminalLine(line);
     }
     std::cerr << '\n';
   } else {

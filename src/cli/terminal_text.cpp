@@ -1,30 +1,49 @@
 #include "cli/terminal_text.h"
 
-#include <QString>
-
 #include "cli/usage_error.h"
-#include "codec/gbk_text.h"
+#include "text/code_page_text.h"
+#include "text/save_check.h"
 
 namespace cli {
 
 std::string ToTerminal(std::string_view code_page_bytes) {
-  return codec::ToUnicode(code_page_bytes).toStdString();
+  return text::ToUtf8(text::ToUnicode(code_page_bytes));
+}
+
+std::string Masked(std::string_view code_page_bytes) {
+  const std::u16string unicode = text::ToUnicode(code_page_bytes);
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < unicode.size(); ++i) {
+    // A surrogate pair is one character.
+    const bool second_of_pair = i > 0 && unicode[i - 1] >= 0xD800 && unicode[i - 1] < 0xDC00 &&
+                                unicode[i] >= 0xDC00 && unicode[i] < 0xE000;
+    if (!second_of_pair) ++characters;
+  }
+  return std::string(characters, '#');
 }
 
 std::string MessageToTerminal(std::string_view message) {
-  return codec::MessageToUnicode(message).toStdString();
+  return text::ToUtf8(text::MessageToUnicode(message));
 }
 
-std::string FromTerminal(std::string_view utf8, std::string_view key, bool secret) {
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  try {
-    return codec::ToCodePage(text);
-  } catch (const codec::UnrepresentableCharacter& e) {
-    std::string message = std::string(key) + ": ";
-    message += secret ? std::string("a character")
-                      : "the character \"" + e.character().toStdString() + "\"";
-    throw UsageError(message + " cannot be stored in config.ini (code page 936)");
+std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting) {
+  const auto unicode = text::FromUtf8(utf8);
+  if (!unicode) throw UsageError(std::string(setting.key) + ": the value is no UTF-8 text");
+  return text::SavableBytes(setting, *unicode);
+}
+
+std::string RefusalText(const settings::ValueRefused& refusal) {
+  const std::string& key = refusal.key();
+  switch (refusal.rule()) {
+    case settings::SaveRule::kOneLine:
+      return key + ": a value is one line";
+    case settings::SaveRule::kCodePage936:
+      break;
   }
+  const std::string what = refusal.character().empty()
+                               ? std::string("a character")
+                               : "the character \"" + text::ToUtf8(refusal.character()) + "\"";
+  return key + ": " + what + " cannot be stored in config.ini (code page 936)";
 }
 
 }  // namespace cli

@@ -139,11 +139,12 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   }
 
   bool ok = WriteAll(fd.get(), contents);
-  if (ok && exists) {
-    if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
-      // Only a privileged process may give a file away; the group alone may still be kept.
-      static_cast<void>(::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid));
-    }
+  if (ok && exists && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
+    // Only a privileged process may give a file away; the group alone may
+    // still be kept, and with the permission bits it keeps the access of
+    // those who share the file. A file that would keep neither is not
+    // replaced.
+    ok = ::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0;
   }
   ok = ok && ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : CreationMode()) == 0;
   ok = ok && ::fsync(fd.get()) == 0;

@@ -2,6 +2,7 @@
 
 #include "settings/code_page.h"
 #include "settings/errors.h"
+#include "settings/value_rules.h"
 
 namespace settings::ini {
 namespace {
@@ -166,13 +167,6 @@ std::string_view LineEndOf(std::string_view text) {
   return "\r\n";
 }
 
-void RefuseLineBreaks(std::string_view text, std::string_view key) {
-  if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
-    throw EIniFileException("Cannot write the key " + std::string(key) +
-                            ": it holds a line break or a NUL character");
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> FindValue(std::string_view text, std::string_view section,
@@ -195,9 +189,9 @@ bool HasSection(std::string_view text, std::string_view section, Encoding encodi
 
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value, Encoding encoding) {
-  RefuseLineBreaks(section, key);
-  RefuseLineBreaks(key, key);
-  RefuseLineBreaks(value, key);
+  CheckOneLine(key, section);
+  CheckOneLine(key, key);
+  CheckOneLine(key, value);
 
   const Location where = Locate(text, section, key, encoding);
   std::string out;

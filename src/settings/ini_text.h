@@ -32,7 +32,7 @@ bool HasSection(std::string_view text, std::string_view section,
 
 // `text` with `key` in `section` set to `value`: replaced where it stands,
 // added after the last key of its section, or appended in a new section at
-// the end. Throws EIniFileException when the section, the key or the value
+// the end. Throws ValueRefused (an EIniFileException) when the section, the key or the value
 // holds a line break or a NUL character.
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value, Encoding encoding = Encoding::kCodePage936);

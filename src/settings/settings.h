@@ -9,3 +9,4 @@
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
 #include "settings/trim.h"
+#include "settings/value_rules.h"

@@ -47,7 +47,7 @@ void LoadSettings(const Receiver& receiver) {
   for (std::string_view key : kLoadOrder) {
     const SettingInfo& setting = SettingOf(key);
     const std::string& text = stored[static_cast<std::size_t>(&setting - kSettingTable.data())];
-    if (!setting.scrambled) {
+    if (!setting.secret) {
       receiver(key, text);
       continue;
     }
@@ -66,12 +66,11 @@ void LoadSettings(const Receiver& receiver) {
 
 void SaveSettings(const Provider& provider) {
   IniFile ini(ConfigFilePath());
-  for (std::string_view key : kSaveOrder) {
-    const SettingInfo& setting = SettingOf(key);
-    const std::string text = Trim(provider(key));
+  for (const SettingInfo& setting : kSettingTable) {
+    const std::string text = Trim(provider(setting.key));
     ini.WriteString(
         setting.section, setting.key,
-        setting.scrambled ? std::string(kValueMarker) + ScrambleText(text, kCodecKey) : text);
+        setting.secret ? std::string(kValueMarker) + ScrambleText(text, kCodecKey) : text);
   }
 }
 

@@ -17,10 +17,13 @@ using Provider = std::function<std::string(std::string_view key)>;
 struct SettingInfo {
   std::string_view section;
   std::string_view key;
-  bool scrambled;  // stored behind the value marker, scrambled
+  // A secret is stored scrambled behind the value marker, masked on screen
+  // and never quoted in a message.
+  bool secret;
 };
 
-// The six settings, in the order of their sections in a new config.ini.
+// The six settings, in the order in which SaveSettings asks for and writes
+// them, which is also the order of their lines in a new config.ini.
 inline constexpr std::array<SettingInfo, 6> kSettingTable = {{
     {"server", "SERVERIPL", true},
     {"server", "DATABASEL", false},
@@ -36,9 +39,6 @@ const SettingInfo* FindSetting(std::string_view key);
 // The order in which LoadSettings hands over the six settings.
 inline constexpr std::array<std::string_view, 6> kLoadOrder = {
     "UNITNAME", "STORENAME", "SERVERIPL", "DATABASEL", "USERIDSAL", "USERPASSL"};
-// The order in which SaveSettings asks for and writes them.
-inline constexpr std::array<std::string_view, 6> kSaveOrder = {
-    "SERVERIPL", "DATABASEL", "USERIDSAL", "USERPASSL", "UNITNAME", "STORENAME"};
 
 // The plain text of a stored scrambled value, as LoadSettings reads it:
 // trimmed, its first 16 bytes (the value marker) skipped unchecked, the rest
@@ -52,7 +52,7 @@ std::string UnscrambleStoredValue(std::string_view stored);
 // the last key.
 void LoadSettings(const Receiver& receiver);
 
-// Asks `provider` for each key in kSaveOrder just before writing it, and
+// Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind
 // the value marker. A failed write is raised at once; the keys written
 // before it keep their new values.

@@ -1,17 +1,20 @@
 // storeconfig-cli through the real executable, on files in a scratch folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <map>
 #include <string>
 #include <vector>
 
 #include "settings/settings.h"
+#include "program_run.h"
 #include "test_support.h"
 
 namespace {
@@ -21,69 +24,16 @@ using settings::testing::ReadBytes;
 using settings::testing::TempDir;
 using settings::testing::WriteBytes;
 
-struct Result {
-  int code = -1;
-  std::string out;
-  std::string err;
-};
+using cli::testing::Result;
 
-// Runs storeconfig-cli with `args` in the current folder, `input` on its
-// standard input.
 Result Cli(const std::vector<std::string>& args, const std::string& input = "") {
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    std::vector<char*> argv{const_cast<char*>(STORECONFIG_CLI)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::execv(STORECONFIG_CLI, argv.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  if (!input.empty()) {
-    const ssize_t ignored = ::write(in[1], input.data(), input.size());
-    static_cast<void>(ignored);
-  }
-  ::close(in[1]);
-  Result result;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&result.out, &result.err};
-  int open = 2;
-  while (open > 0 && ::poll(fds, 2, 10000) > 0) {
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n <= 0) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      } else {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      }
-    }
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
+  return cli::testing::Run(STORECONFIG_CLI, args, input);
 }
 
-std::map<std::string, std::string> Loaded() {
-  std::map<std::string, std::string> values;
-  try {
-    settings::LoadSettings(
-        [&](std::string_view key, const std::string& text) { values[std::string(key)] = text; });
-  } catch (const std::exception& e) {
-    values["error"] = e.what();
-  }
+std::map<std::string, std::string, std::less<>> Loaded() {
+  const auto loaded = settings::testing::LoadAll();
+  auto values = loaded.values();
+  if (loaded.error) values["error"] = *loaded.error;
   return values;
 }
 
@@ -269,6 +219,7 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
   EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
 }
 
+#ifndef _WIN32
 // A folder name is in the system's encoding (UTF-8 here), not code page 936.
 TEST_F(Cli, MessagesShowAFolderNameAsItIs) {
   const std::string store = dir_.File("门店");
@@ -278,6 +229,7 @@ TEST_F(Cli, MessagesShowAFolderNameAsItIs) {
   const Result r = ::Cli({"show", "--dir", store});
   EXPECT_NE(r.err.find("there is no " + path), std::string::npos) << r.err;
 }
+#endif
 
 TEST_F(Cli, HelpForTheWholeAndEachCommand) {
   for (const std::vector<std::string>& args :
@@ -293,6 +245,7 @@ TEST_F(Cli, HelpForTheWholeAndEachCommand) {
   EXPECT_NE(::Cli({"set", "--help"}).out.find("--dir"), std::string::npos);
 }
 
+#ifndef _WIN32
 // On a terminal the secret is asked for at a prompt that does not echo it.
 TEST_F(Cli, SecretFromAPromptWithoutEcho) {
   Provision();
@@ -322,11 +275,13 @@ TEST_F(Cli, SecretFromAPromptWithoutEcho) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   char rest[256];
-  while (::read(master, rest, sizeof rest) > 0) seen += rest;
+  ssize_t n = 0;
+  while ((n = ::read(master, rest, sizeof rest)) > 0) seen.append(rest, static_cast<std::size_t>(n));
   ::close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
   EXPECT_EQ(seen.find("typed secret"), std::string::npos) << seen;
   EXPECT_EQ(Loaded().at("USERPASSL"), "typed secret");
 }
+#endif
 
 }  // namespace

@@ -41,19 +41,10 @@ using Calls = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kMissing = "'$' is not a valid integer value";
 
-std::string Stored(std::string_view plain) {
-  return std::string(kValueMarker) + ScrambleText(plain, kCodecKey);
-}
+using testing::ConfigText;
+using testing::Stored;
 
-// A config.ini holding the six given values, the two secret ones scrambled.
-std::string ConfigText(const std::map<std::string, std::string>& v) {
-  return "[server]\r\nSERVERIPL=" + v.at("SERVERIPL") + "\r\nDATABASEL=" + v.at("DATABASEL") +
-         "\r\nUSERIDSAL=" + v.at("USERIDSAL") + "\r\nUSERPASSL=" + v.at("USERPASSL") +
-         "\r\n[unitsinfo]\r\nUNITNAME=" + v.at("UNITNAME") + "\r\nSTORENAME=" + v.at("STORENAME") +
-         "\r\n";
-}
-
-std::map<std::string, std::string> GoodValues() {
+testing::Values GoodValues() {
   return {{"SERVERIPL", Stored("192.168.1.20")},
           {"DATABASEL", "pos"},
           {"USERIDSAL", "sa"},
@@ -62,22 +53,8 @@ std::map<std::string, std::string> GoodValues() {
           {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
 }
 
-struct LoadResult {
-  Calls calls;
-  std::optional<std::string> error;
-};
-
-LoadResult Load() {
-  LoadResult result;
-  try {
-    LoadSettings([&](std::string_view key, const std::string& text) {
-      result.calls.emplace_back(std::string(key), text);
-    });
-  } catch (const EConvertError& e) {
-    result.error = e.what();
-  }
-  return result;
-}
+using LoadResult = testing::Loaded;
+LoadResult Load() { return testing::LoadAll(); }
 
 TEST(Trim, RemovesBytesUpTo32AtBothEndsOnly) {
   EXPECT_EQ(Trim(""), "");
@@ -91,7 +68,7 @@ TEST(Trim, RemovesBytesUpTo32AtBothEndsOnly) {
 class SettingsFile : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.File("config.ini"); }
-  void WriteConfig(const std::map<std::string, std::string>& values) {
+  void WriteConfig(const testing::Values& values) {
     WriteBytes(Path(), ConfigText(values));
   }
   TempDir dir_;

@@ -21,7 +21,58 @@
 #include <stdexcept>
 #include <vector>
 
+#include "settings/build_settings.h"
+#include "settings/scrambler.h"
+#include "settings/settings_file.h"
+
 namespace settings::testing {
+
+std::string Stored(std::string_view plain) {
+  return std::string(kValueMarker) + ScrambleText(plain, kCodecKey);
+}
+
+namespace {
+
+const std::string& ValueOf(const Values& values, std::string_view key) {
+  const auto it = values.find(key);
+  if (it == values.end()) throw std::invalid_argument("no value for " + std::string(key));
+  return it->second;
+}
+
+}  // namespace
+
+std::string ConfigText(const Values& stored) {
+  std::string text;
+  std::string_view section;
+  for (const SettingInfo& setting : kSettingTable) {
+    if (setting.section != section) {
+      section = setting.section;
+      text += "[" + std::string(section) + "]\r\n";
+    }
+    text += std::string(setting.key) + "=" + ValueOf(stored, setting.key) + "\r\n";
+  }
+  return text;
+}
+
+std::string ConfigWithPlainValues(const Values& plain) {
+  Values stored = plain;
+  for (const SettingInfo& setting : kSettingTable) {
+    if (setting.secret) stored[std::string(setting.key)] = Stored(ValueOf(plain, setting.key));
+  }
+  return ConfigText(stored);
+}
+
+Loaded LoadAll() {
+  Loaded loaded;
+  try {
+    LoadSettings([&](std::string_view key, const std::string& text) {
+      loaded.calls.emplace_back(std::string(key), text);
+    });
+  } catch (const std::exception& e) {
+    loaded.error = e.what();
+  }
+  return loaded;
+}
 
 #ifdef _WIN32
 TempDir::TempDir() {

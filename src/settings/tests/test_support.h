@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace settings::testing {
 
@@ -48,6 +52,27 @@ std::string ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 // Names in `dir` other than "." and "..", sorted.
 std::string ListDir(const std::string& dir);
+
+// Settings by key: what a file stores, or plain text.
+using Values = std::map<std::string, std::string, std::less<>>;
+
+// The stored form of a secret: the value marker and the scrambled text.
+std::string Stored(std::string_view plain);
+
+// A config.ini (code page 936, CRLF) with the six keys in the sections and
+// order of a new file, each holding `stored.at(key)` as it stands.
+std::string ConfigText(const Values& stored);
+// The same from plain values, the secrets stored scrambled.
+std::string ConfigWithPlainValues(const Values& plain);
+
+// Everything a load of config.ini in the current folder hands over, in
+// order, and the message of the failure it ended with.
+struct Loaded {
+  std::vector<std::pair<std::string, std::string>> calls;
+  std::optional<std::string> error;
+  Values values() const { return {calls.begin(), calls.end()}; }
+};
+Loaded LoadAll();
 
 // Names each case of a parameterised test after the `name` of its parameter.
 struct CaseName {

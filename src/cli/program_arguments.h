@@ -1,0 +1,29 @@
+// The command line and the terminal in UTF-8, on every system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The program's arguments as UTF-8: on Windows from the wide command line
+// (argv there is in the ANSI code page), elsewhere as given. For its
+// lifetime, a Windows console shows and takes UTF-8 text.
+class ProgramArguments {
+ public:
+  ProgramArguments(int argc, char* argv[]);
+  ProgramArguments(const ProgramArguments&) = delete;
+  ProgramArguments& operator=(const ProgramArguments&) = delete;
+  ~ProgramArguments();
+
+  int argc() const { return static_cast<int>(pointers_.size()) - 1; }
+  char** argv() { return pointers_.data(); }
+  const char* const* argv() const { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> arguments_;
+  std::vector<char*> pointers_;
+  unsigned saved_output_code_page_ = 0;
+};
+
+}  // namespace cli

@@ -1,0 +1,94 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QResource>
+#include <exception>
+
+#include "app/application_title.h"
+#include "app/error_display.h"
+#include "app/unicode.h"
+#include "form/messages.h"
+
+namespace app {
+
+Application* application = nullptr;
+
+namespace {
+
+// MAINICON, from raw RGBA pixels: no image decoder has to be loaded for it.
+QIcon MainIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128}) {
+    const QResource resource(QStringLiteral(":/icons/storeconfig-%1.rgba").arg(size));
+    const QByteArray pixels = resource.uncompressedData();
+    if (pixels.size() != qsizetype{4} * size * size) continue;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.constData()), size, size,
+                       QImage::Format_RGBA8888);
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
+}
+
+}  // namespace
+
+// Qt's application, which reports to the application object every failure
+// that reaches the message loop, and ends the loop when the main window
+// has closed.
+class Application::QtApplication : public QApplication {
+ public:
+  QtApplication(int& argc, char** argv, Application& owner)
+      : QApplication(argc, argv), owner_(owner) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      const bool handled = QApplication::notify(receiver, event);
+      if (event->type() == QEvent::Close && event->isAccepted() && receiver != nullptr &&
+          receiver == owner_.main_form_) {
+        owner_.Terminate();
+      }
+      return handled;
+    } catch (...) {
+      owner_.HandleException(receiver);
+      return true;
+    }
+  }
+
+ private:
+  Application& owner_;
+};
+
+Application::Application(int& argc, char** argv)
+    : qt_(std::make_unique<QtApplication>(argc, argv, *this)),
+      title_(ApplicationTitleOf(argc > 0 ? argv[0] : nullptr)) {
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(MainIcon());
+  application = this;
+}
+
+Application::~Application() {
+  forms_.clear();
+  application = nullptr;
+}
+
+void Application::Initialize() {}
+
+int Application::Run() {
+  if (main_form_ != nullptr) main_form_->show();
+  return QApplication::exec();
+}
+
+void Application::Terminate() { QCoreApplication::quit(); }
+
+void Application::HandleException(QObject* /*sender*/) {
+  ShowErrorBox(title_, ToQString(form::OperatorMessage(std::current_exception())));
+}
+
+void Application::ShowMessage(const QString& text) { ShowMessageBox(title_, text); }
+
+void Application::Adopt(QWidget* form) { forms_.emplace_back(form); }
+
+}  // namespace app

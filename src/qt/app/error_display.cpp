@@ -1,0 +1,94 @@
+#include "app/error_display.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QIcon>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdio>
+
+#include "app/unicode.h"
+#include "form/messages.h"
+
+namespace app {
+namespace {
+
+// Runs a box; afterwards the window that was active before is active again,
+// with the focus where it was.
+void RunModal(QDialog& box) {
+  QPointer<QWidget> previous = QApplication::activeWindow();
+  box.exec();
+  if (previous != nullptr && previous->isVisible()) previous->activateWindow();
+}
+
+void CentreOnScreen(QWidget& box) {
+  box.adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->geometry();
+    box.move(area.x() + (area.width() - box.width()) / 2,
+             area.y() + (area.height() - box.height()) / 2);
+  }
+}
+
+}  // namespace
+
+void ShowErrorBox(const QString& title, const QString& message) {
+  QMessageBox box(QMessageBox::Critical, title, ToQString(form::ErrorBoxText(FromQString(message))),
+                  QMessageBox::Ok);
+  box.setTextFormat(Qt::PlainText);  // a message is never markup
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
+  box.setWindowModality(Qt::ApplicationModal);
+  CentreOnScreen(box);
+  RunModal(box);
+}
+
+void ShowMessageBox(const QString& title, const QString& text) {
+  QDialog box;
+  box.setWindowTitle(title);
+  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  box.setWindowModality(Qt::ApplicationModal);
+
+  auto* label = new QLabel(text, &box);
+  label->setObjectName(QStringLiteral("text"));
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    label->setMaximumWidth(screen->geometry().width() / 2);
+  }
+  // The natural width of the text, up to the limit, rather than a guess.
+  label->setMinimumWidth(
+      std::min(label->maximumWidth(), label->fontMetrics().boundingRect(text).width() + 1));
+
+  auto* buttons = new QDialogButtonBox(Qt::Horizontal, &box);
+  buttons->setCenterButtons(true);
+  QPushButton* ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  ok->setDefault(true);  // Enter; Esc and the close box reject, which closes too
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+
+  auto* layout = new QVBoxLayout(&box);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->addWidget(label);
+  layout->addWidget(buttons);
+
+  CentreOnScreen(box);
+  RunModal(box);
+}
+
+int ReportFatalError(const QString& title, const std::exception_ptr& failure) {
+  const QString message = ToQString(form::OperatorMessage(failure));
+  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(title), qUtf8Printable(message));
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) {
+    ShowErrorBox(title, message);
+  }
+  return 1;
+}
+
+}  // namespace app

@@ -1,0 +1,136 @@
+#include <QApplication>
+#include <QImageReader>
+#include <QScreen>
+#include <QTest>
+#include <stdexcept>
+
+#include "app/application.h"
+#include "app/error_display.h"
+#include "modal_watch.h"
+#include "settings/errors.h"
+#include "settings/value_rules.h"
+
+using app::testing::Box;
+using app::testing::ModalWatch;
+
+namespace {
+
+// Centred to within the rounding of the two halves.
+bool CentredOnScreen(const Box& box) {
+  return (box.centre - QGuiApplication::primaryScreen()->geometry().center()).manhattanLength() <=
+         4;
+}
+
+}  // namespace
+
+class AppShellTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void main_icon() {
+    const QList<QSize> sizes = QApplication::windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 64, 128}) QVERIFY(sizes.contains(QSize(size, size)));
+    const QImage image = QApplication::windowIcon().pixmap(QSize(128, 128)).toImage();
+    QCOMPARE(image.pixelColor(0, 0).alpha(), 0);      // transparent corner
+    QCOMPARE(image.pixelColor(64, 64).alpha(), 255);  // opaque tile
+  }
+
+  // The same five images in the Windows icon file, with their alpha channel.
+  void windows_icon_file() {
+    QImageReader reader(QStringLiteral(STORECONFIG_ICO));
+    QCOMPARE(reader.imageCount(), 5);
+    QList<int> sizes;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+      QVERIFY(reader.jumpToImage(i));
+      const QImage image = reader.read();
+      QCOMPARE(image.width(), image.height());
+      QVERIFY(image.hasAlphaChannel());
+      QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+      sizes << image.width();
+    }
+    QCOMPARE(sizes, (QList<int>{16, 32, 48, 64, 128}));
+  }
+
+  // Every failure that leaves a handler reaches the error box; the program goes on.
+  void error_box() {
+    ModalWatch watch;
+    app::RunHandler(nullptr,
+                    [] { throw settings::EConvertError("'$' is not a valid integer value"); });
+    app::RunHandler(nullptr, [] {
+      throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL");
+    });
+    app::RunHandler(nullptr, [] { throw std::runtime_error("<b>not markup</b>"); });
+    QCOMPARE(watch.boxes().size(), 3u);
+    QVERIFY(watch.all_closed());
+    const Box& box = watch.boxes()[0];
+    QCOMPARE(box.title, app::application->Title());
+    QCOMPARE(box.text, QString("'$' is not a valid integer value."));
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY(CentredOnScreen(box));
+    QCOMPARE(watch.boxes()[1].text, QString::fromUtf8("“数据库”中有换行符，不能保存到 config.ini."));
+    QCOMPARE(watch.boxes()[2].text, QString("<b>not markup</b>."));
+    QVERIFY(watch.boxes()[2].plain_text);
+  }
+
+  // Outside the creation handler and the loop: a box, and exit code 1.
+  void fatal_error() {
+    ModalWatch watch;
+    const int code =
+        app::ReportFatalError(QStringLiteral("storeconfig"),
+                              std::make_exception_ptr(std::runtime_error("out of memory")));
+    QCOMPARE(code, 1);
+    QCOMPARE(watch.boxes().size(), 1u);
+    QCOMPARE(watch.boxes()[0].text, QString("out of memory."));
+    QCOMPARE(watch.boxes()[0].icon, QMessageBox::Critical);
+  }
+
+  void message_box_data() {
+    QTest::addColumn<int>("close");
+    QTest::newRow("enter") << int(ModalWatch::Close::kEnter);
+    QTest::newRow("escape") << int(ModalWatch::Close::kEscape);
+    QTest::newRow("space_on_button") << int(ModalWatch::Close::kSpace);
+    QTest::newRow("close_box") << int(ModalWatch::Close::kCloseBox);
+  }
+  void message_box() {
+    QFETCH(int, close);
+    ModalWatch watch(static_cast<ModalWatch::Close>(close));
+    app::application->ShowMessage(QString::fromUtf8("保存成功!"));
+    QCOMPARE(watch.boxes().size(), 1u);
+    QVERIFY(watch.all_closed());
+    const Box& box = watch.boxes()[0];
+    QCOMPARE(box.title, app::application->Title());
+    QCOMPARE(box.text, QString::fromUtf8("保存成功!"));
+    QCOMPARE(box.icon, QMessageBox::NoIcon);
+    QCOMPARE(box.buttons, QStringList{"OK"});
+    QCOMPARE(box.default_button, QString("OK"));
+    QCOMPARE(box.modality, Qt::ApplicationModal);
+    QVERIFY(CentredOnScreen(box));
+  }
+
+  // A long text wraps at word boundaries to at most half the screen width.
+  void message_box_wraps() {
+    QWidget* seen = nullptr;
+    int width = 0;
+    QTimer::singleShot(50, [&] {
+      seen = QApplication::activeModalWidget();
+      if (seen != nullptr) {
+        width = seen->findChild<QWidget*>(QStringLiteral("text"))->width();
+        seen->close();
+      }
+    });
+    app::application->ShowMessage(QString("word ").repeated(200));
+    QVERIFY(seen != nullptr);
+    QVERIFY(width <= QGuiApplication::primaryScreen()->geometry().width() / 2);
+    QVERIFY(width > 100);
+  }
+};
+
+int main(int argc, char* argv[]) {
+  app::Application application(argc, argv);
+  AppShellTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "app_shell_test.moc"

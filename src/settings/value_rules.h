@@ -1,0 +1,40 @@
+// What config.ini can hold as a value, checked before anything is written.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/errors.h"
+
+namespace settings {
+
+// The rule that refuses a value.
+enum class SaveRule {
+  kOneLine,      // a value is one line: no CR, LF or NUL
+  kCodePage936,  // every character has a code page 936 form
+};
+
+// Characters that would end the value's line in config.ini.
+constexpr bool BreaksLine(char32_t c) { return c == U'\r' || c == U'\n' || c == U'\0'; }
+
+// A value that config.ini cannot hold; nothing has been written.
+class ValueRefused : public EIniFileException {
+ public:
+  // `character` is the offending character where the rule names one and
+  // the setting is not secret, otherwise empty.
+  ValueRefused(SaveRule rule, std::string_view key, std::u16string character = {});
+
+  SaveRule rule() const { return rule_; }
+  const std::string& key() const { return key_; }
+  const std::u16string& character() const { return character_; }
+
+ private:
+  SaveRule rule_;
+  std::string key_;
+  std::u16string character_;
+};
+
+// Throws ValueRefused(kOneLine) when `bytes` would end the line of `key`.
+void CheckOneLine(std::string_view key, std::string_view bytes);
+
+}  // namespace settings

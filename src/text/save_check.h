@@ -1,0 +1,17 @@
+// The one check of a text before it is saved, for the window and the
+// command line alike.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "settings/settings_file.h"
+
+namespace text {
+
+// The code page 936 bytes under which `text` is saved for `setting`.
+// Throws settings::ValueRefused, naming the rule and the key, and the
+// offending character unless the setting is secret.
+std::string SavableBytes(const settings::SettingInfo& setting, std::u16string_view text);
+
+}  // namespace text
