@@ -125,7 +125,7 @@ int main(int argc, char* argv[]) {
   // An Xvfb of our own.
   int number = 150;
   while (std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  const std::string display_name = ":" + std::to_string(number);
+  const std::string display_name = std::string(":").append(std::to_string(number));
   const pid_t xvfb = fork();
   if (xvfb == 0) {
     execlp("Xvfb", "Xvfb", display_name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",

@@ -40,7 +40,7 @@ Loaded Load() {
 const settings::SettingInfo& KnownSetting(std::string_view key) {
   if (const settings::SettingInfo* setting = settings::FindSetting(key)) return *setting;
   std::string keys;
-  for (std::string_view known : settings::kLoadOrder) keys += " " + std::string(known);
+  for (std::string_view known : settings::kLoadOrder) keys.append(" ").append(known);
   throw UsageError("unknown key \"" + std::string(key) + "\"; the keys are" + keys);
 }
 
@@ -150,7 +150,8 @@ int Check(std::ostream& out) {
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (std::find(sections.begin(), sections.end(), setting.section) != sections.end()) continue;
     sections.push_back(setting.section);
-    finding(ini.HasSection(setting.section), "[" + std::string(setting.section) + "]", "missing  ");
+    finding(ini.HasSection(setting.section), std::string("[").append(setting.section).append("]"),
+            "missing  ");
   }
   for (std::string_view key : settings::kLoadOrder) {
     const settings::SettingInfo& setting = KnownSetting(key);

@@ -40,7 +40,8 @@ const Control& LabelOf(const Control& field) {
 std::array<ControlId, 8> TabOrder() {
   std::array<ControlId, 8> order{};
   for (const Control& control : kControls) {
-    if (control.tab_order != kNoTabStop) order.at(static_cast<std::size_t>(control.tab_order)) = control.id;
+    if (control.tab_order != kNoTabStop)
+      order.at(static_cast<std::size_t>(control.tab_order)) = control.id;
   }
   return order;
 }

@@ -68,16 +68,22 @@ struct Control {
   Kind kind;
   std::u16string_view caption;
   Rect rect;
-  int tab_order;            // kNoTabStop for labels and the line
-  std::string_view key;     // fields: the setting shown; empty otherwise
-  ControlId label_of;       // labels: their field; kNoControl otherwise
+  int tab_order;         // kNoTabStop for labels and the line
+  std::string_view key;  // fields: the setting shown; empty otherwise
+  ControlId label_of;    // labels: their field; kNoControl otherwise
 };
 
 inline constexpr std::array<Control, kControlCount> kControls = {{
     {Label1, "Label1", Kind::kLabel, u"单位名称", {9, 16, 52, 13}, kNoTabStop, "", Edit_dwmc},
     {Label2, "Label2", Kind::kLabel, u"门店名称", {8, 39, 52, 13}, kNoTabStop, "", Edit_mdmc},
     {Bevel1, "Bevel1", Kind::kLine, u"", {0, 64, 321, 2}, kNoTabStop, "", kNoControl},
-    {Edit_ipdz1, "Edit_ipdz1", Kind::kLabel, u"IP地址", {20, 77, 40, 13}, kNoTabStop, "",
+    {Edit_ipdz1,
+     "Edit_ipdz1",
+     Kind::kLabel,
+     u"IP地址",
+     {20, 77, 40, 13},
+     kNoTabStop,
+     "",
      Edit_ipdz},
     {Edit_sjk1, "Edit_sjk1", Kind::kLabel, u"数据库", {19, 100, 39, 13}, kNoTabStop, "", Edit_sjk},
     {Edit_yhm1, "Edit_yhm1", Kind::kLabel, u"用户名", {19, 124, 39, 13}, kNoTabStop, "", Edit_yhm},

@@ -22,7 +22,8 @@ void SaveFields(FormView& view) {
     bytes[i] = text::SavableBytes(setting, view.FieldText(FieldFor(setting.key).id));
   }
   settings::SaveSettings([&bytes](std::string_view key) {
-    return bytes[static_cast<std::size_t>(settings::FindSetting(key) - settings::kSettingTable.data())];
+    return bytes[static_cast<std::size_t>(settings::FindSetting(key) -
+                                          settings::kSettingTable.data())];
   });
   view.ShowMessage(kSavedMessage);
 }

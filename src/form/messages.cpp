@@ -51,7 +51,8 @@ std::u16string ApplicationTitle(std::u16string_view program_file, char16_t separ
       slash == std::u16string_view::npos ? program_file : program_file.substr(slash + 1);
   name = name.substr(0, name.find(u'.'));
   if (name.empty()) return {};
-  return std::u16string(1, name.front()) + settings::converter::ToLower(name.substr(1));
+  std::u16string title(1, name.front());
+  return title.append(settings::converter::ToLower(name.substr(1)));
 }
 
 }  // namespace form

@@ -45,8 +45,7 @@ bool IsCodePageText(std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> ToCodePage(std::u16string_view text,
-                                      std::u16string* unrepresentable) {
+std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* unrepresentable) {
   bool plain = true;  // no escaped byte, no surrogate
   for (char16_t c : text) plain = plain && !IsSurrogate(c);
   if (plain) {
@@ -66,8 +65,8 @@ std::optional<std::string> ToCodePage(std::u16string_view text,
     const std::size_t length =
         (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ? 2 : 1;
     const std::u16string_view character = text.substr(i, length);
-    const auto bytes = IsSurrogate(text[i]) ? std::nullopt
-                                            : settings::converter::EncodeCodePage(character);
+    const auto bytes =
+        IsSurrogate(text[i]) ? std::nullopt : settings::converter::EncodeCodePage(character);
     if (!bytes) {
       if (unrepresentable != nullptr) *unrepresentable = std::u16string(character);
       return std::nullopt;

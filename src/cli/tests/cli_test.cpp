@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/settings.h"
 #include "program_run.h"
+#include "settings/settings.h"
 #include "test_support.h"
 
 namespace {
@@ -276,7 +276,8 @@ TEST_F(Cli, SecretFromAPromptWithoutEcho) {
   ::waitpid(pid, &status, 0);
   char rest[256];
   ssize_t n = 0;
-  while ((n = ::read(master, rest, sizeof rest)) > 0) seen.append(rest, static_cast<std::size_t>(n));
+  while ((n = ::read(master, rest, sizeof rest)) > 0)
+    seen.append(rest, static_cast<std::size_t>(n));
   ::close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
   EXPECT_EQ(seen.find("typed secret"), std::string::npos) << seen;

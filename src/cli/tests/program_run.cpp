@@ -77,7 +77,8 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   CreatePipe(&in_read, &in_write, &inherit, 0);
   CreatePipe(&out_read, &out_write, &inherit, 0);
   CreatePipe(&err_read, &err_write, &inherit, 0);
-  for (HANDLE ours : {in_write, out_read, err_read}) SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
+  for (HANDLE ours : {in_write, out_read, err_read})
+    SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
 
   const std::wstring path = ProgramPath(program);
   std::wstring command_line = Quoted(path);

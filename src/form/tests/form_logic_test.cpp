@@ -41,9 +41,12 @@ class FormLogic : public ::testing::Test {
   FakeView view_;
 };
 
-const settings::testing::Values kPlain = {
-    {"SERVERIPL", "10.0.0.5"}, {"DATABASEL", "pos"},          {"USERIDSAL", "sa"},
-    {"USERPASSL", "pw"},       {"UNITNAME", "\xB5\xA5\xCE\xBB"}, {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+const settings::testing::Values kPlain = {{"SERVERIPL", "10.0.0.5"},
+                                          {"DATABASEL", "pos"},
+                                          {"USERIDSAL", "sa"},
+                                          {"USERPASSL", "pw"},
+                                          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
 
 TEST_F(FormLogic, FillsEachFieldFromItsSetting) {
   settings::testing::WriteBytes(dir_.File("config.ini"),
@@ -75,12 +78,13 @@ TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
   EXPECT_EQ(view_.fields, typed);  // the fields keep what was typed
   const auto loaded = settings::testing::LoadAll();
   EXPECT_EQ(loaded.error, std::nullopt);
-  EXPECT_EQ(loaded.values(), (settings::testing::Values{{"UNITNAME", "\xBB\xAA\xB6\xAB\xC7\xF8"},
-                                                        {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
-                                                        {"SERVERIPL", "192.168.1.9"},
-                                                        {"DATABASEL", "shop"},
-                                                        {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
-                                                        {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
+  EXPECT_EQ(loaded.values(),
+            (settings::testing::Values{{"UNITNAME", "\xBB\xAA\xB6\xAB\xC7\xF8"},
+                                       {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
+                                       {"SERVERIPL", "192.168.1.9"},
+                                       {"DATABASEL", "shop"},
+                                       {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
+                                       {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
 }
 
 TEST_F(FormLogic, ARefusedFieldWritesNothing) {

@@ -74,8 +74,7 @@ TEST(OperatorMessage, ShowsOtherFailuresAsTheyCome) {
   EXPECT_EQ(OperatorMessage(std::make_exception_ptr(
                 settings::EConvertError("'$\xB5\xA5' is not a valid integer value"))),
             u"'$单' is not a valid integer value");
-  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(std::runtime_error("<b>x</b>"))),
-            u"<b>x</b>");
+  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(std::runtime_error("<b>x</b>"))), u"<b>x</b>");
   EXPECT_EQ(OperatorMessage(std::make_exception_ptr(42)), u"Unknown failure");
 }
 

@@ -61,8 +61,8 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   masked_style->setParent(this);
   for (const form::Control& control : form::kControls) {
     QWidget* widget = Create(control);
-    widget->setObjectName(QString::fromUtf8(control.name.data(),
-                                            static_cast<qsizetype>(control.name.size())));
+    widget->setObjectName(
+        QString::fromUtf8(control.name.data(), static_cast<qsizetype>(control.name.size())));
     widget->setGeometry(Geometry(control.rect));
     if (form::IsMasked(control)) widget->setStyle(masked_style);
     // Labels take the size of their text; their left edges stay.

@@ -68,9 +68,7 @@ TEST(Trim, RemovesBytesUpTo32AtBothEndsOnly) {
 class SettingsFile : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.File("config.ini"); }
-  void WriteConfig(const testing::Values& values) {
-    WriteBytes(Path(), ConfigText(values));
-  }
+  void WriteConfig(const testing::Values& values) { WriteBytes(Path(), ConfigText(values)); }
   TempDir dir_;
   CurrentDir cwd_{dir_.path()};
 };

@@ -47,9 +47,9 @@ std::string ConfigText(const Values& stored) {
   for (const SettingInfo& setting : kSettingTable) {
     if (setting.section != section) {
       section = setting.section;
-      text += "[" + std::string(section) + "]\r\n";
+      text.append("[").append(section).append("]\r\n");
     }
-    text += std::string(setting.key) + "=" + ValueOf(stored, setting.key) + "\r\n";
+    text.append(setting.key).append("=").append(ValueOf(stored, setting.key)).append("\r\n");
   }
   return text;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <string>
 
 namespace text {
@@ -21,18 +25,27 @@ std::u16string Escaped(std::initializer_list<int> bytes) {
   return out;
 }
 
+// Wine's table of code page 936 leaves out the byte FF, which Windows maps
+// to U+F8F5: there it is carried as an escaped byte, still without loss.
+bool WineTable() {
+#ifdef _WIN32
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 const Case kCases[] = {
     {"ascii", "192.168.0.1", u"192.168.0.1"},
     {"chinese", "\xB5\xA5\xCE\xBB\xC3\xFB\xB3\xC6", u"单位名称"},
     {"euro_sign", "\x80", u"€"},
-    {"lone_ff", "\xFF", std::u16string(1, char16_t{0xF8F5})},
+    {"lone_ff", "\xFF", WineTable() ? Escaped({0xFF}) : std::u16string(1, char16_t{0xF8F5})},
     {"lead_without_trail_at_end", "a\xB5", u"a" + Escaped({0xB5})},
     {"lead_before_ascii",
      "\xB5"
      "0",
      Escaped({0xB5}) + u"0"},
-    {"invalid_among_valid", "\xB5\xA5\x81\x7F\xCE\xBB",
-     u"单" + Escaped({0x81}) + u"\x7F" + u"位"},
+    {"invalid_among_valid", "\xB5\xA5\x81\x7F\xCE\xBB", u"单" + Escaped({0x81}) + u"\x7F" + u"位"},
 };
 
 class CodePageText : public ::testing::TestWithParam<Case> {};
@@ -70,8 +83,7 @@ TEST(CodePageText, RefusesCharactersWithoutACodePage936Form) {
        {std::u16string(u"\U0001F600"), std::u16string(u"한"), std::u16string(1, char16_t{0xD800}),
         std::u16string(u"\u0E01"), std::u16string(u"ä")}) {
     std::u16string unrepresentable;
-    EXPECT_EQ(ToCodePage(u"ok " + bad + u" ok", &unrepresentable), std::nullopt)
-        << ToUtf8(bad);
+    EXPECT_EQ(ToCodePage(u"ok " + bad + u" ok", &unrepresentable), std::nullopt) << ToUtf8(bad);
     EXPECT_EQ(unrepresentable, bad);
   }
 }

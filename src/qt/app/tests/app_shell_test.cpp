@@ -56,9 +56,8 @@ class AppShellTest : public QObject {
     ModalWatch watch;
     app::RunHandler(nullptr,
                     [] { throw settings::EConvertError("'$' is not a valid integer value"); });
-    app::RunHandler(nullptr, [] {
-      throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL");
-    });
+    app::RunHandler(
+        nullptr, [] { throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL"); });
     app::RunHandler(nullptr, [] { throw std::runtime_error("<b>not markup</b>"); });
     QCOMPARE(watch.boxes().size(), 3u);
     QVERIFY(watch.all_closed());
@@ -69,7 +68,8 @@ class AppShellTest : public QObject {
     QCOMPARE(box.buttons, QStringList{"OK"});
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(CentredOnScreen(box));
-    QCOMPARE(watch.boxes()[1].text, QString::fromUtf8("“数据库”中有换行符，不能保存到 config.ini."));
+    QCOMPARE(watch.boxes()[1].text,
+             QString::fromUtf8("“数据库”中有换行符，不能保存到 config.ini."));
     QCOMPARE(watch.boxes()[2].text, QString("<b>not markup</b>."));
     QVERIFY(watch.boxes()[2].plain_text);
   }

@@ -1,0 +1,101 @@
+// Start-up cost of storeconfig-cli against a trivial C++ program, and
+// against one that only converts a character with the store's converter,
+// run alternately in one scratch folder:
+//   cli_bench <storeconfig-cli> <trivial> <converter_floor> [runs]
+// Prints the median wall time of each and its ratio to the trivial one.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from spawning `argv` to its exit, its output thrown away,
+// its standard input read from `input`.
+double TimeRun(std::vector<std::string> argv, const char* input = "/dev/null") {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  const Clock::time_point start = Clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
+    std::perror("posix_spawn");
+    std::exit(1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "%s failed\n", args[0]);
+    std::exit(1);
+  }
+  return ms;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: cli_bench <storeconfig-cli> <trivial> <converter_floor> [runs]\n");
+    return 2;
+  }
+  const std::string cli = std::filesystem::absolute(argv[1]).string();
+  const std::string trivial = std::filesystem::absolute(argv[2]).string();
+  const std::string converter = std::filesystem::absolute(argv[3]).string();
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 200;
+
+  char pattern[] = "/tmp/cli-bench.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  std::filesystem::current_path(pattern);
+  // A complete config.ini to show and to change.
+  std::FILE* secrets = std::fopen("secrets", "w");
+  std::fputs("10.1.0.10\nPw-001\n", secrets);
+  std::fclose(secrets);
+  TimeRun({cli, "set", "UNITNAME=华东区", "STORENAME=南京路店", "DATABASEL=pos",
+           "USERIDSAL=pos_user", "SERVERIPL", "USERPASSL"},
+          "secrets");
+
+  std::vector<double> base, converter_only, show, set;
+  for (int i = 0; i < runs; ++i) {
+    base.push_back(TimeRun({trivial}));
+    converter_only.push_back(TimeRun({converter}));
+    show.push_back(TimeRun({cli, "show"}));
+    set.push_back(TimeRun({cli, "set", i % 2 ? "DATABASEL=pos" : "DATABASEL=shop"}));
+  }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(pattern);
+
+  const double floor = Median(base);
+  std::printf("%d alternating runs, median wall time\n", runs);
+  std::printf("  trivial program        %7.2f ms\n", floor);
+  std::printf("  converter alone        %7.2f ms  %.2fx\n", Median(converter_only),
+              Median(converter_only) / floor);
+  std::printf("  storeconfig-cli show   %7.2f ms  %.2fx  (target <= 2x)\n", Median(show),
+              Median(show) / floor);
+  std::printf("  storeconfig-cli set    %7.2f ms  %.2fx\n", Median(set), Median(set) / floor);
+  return 0;
+}
