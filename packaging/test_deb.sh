@@ -48,7 +48,7 @@ printf '10.8.0.1\nsecret\n' | "$cli" set --dir "$work/store" SERVERIPL USERPASSL
 "$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check"
 
 echo "the installed window opens it and ends on Alt+F4"
-source "$(dirname "$0")/../src/qt/program/tests/e2e/x11_helpers.sh"
+source "$(dirname "$0")/../cmake/tests/x11_helpers.sh"
 start_xvfb
 (cd "$work/store" && exec "$window") >"$work/tool.log" 2>&1 &
 tool_pid=$!

@@ -40,7 +40,7 @@ fail() {
   exit 1
 }
 
-source "$(dirname "$0")/x11_helpers.sh"
+source "$(dirname "$0")/../../../../../cmake/tests/x11_helpers.sh"
 start_xvfb
 
 start_tool() {

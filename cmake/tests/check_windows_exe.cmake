@@ -1,0 +1,27 @@
+# Checks that a Windows program is one self-contained file: it imports
+# nothing but DLLs that every Windows has, and stays small.
+#   cmake -DEXE=... -DOBJDUMP=... -DMAX_BYTES=... -P check_windows_exe.cmake
+set(system_dlls ADVAPI32.dll COMCTL32.dll COMDLG32.dll GDI32.dll KERNEL32.dll msvcrt.dll
+                SHELL32.dll USER32.dll UxTheme.dll)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "objdump failed on ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+if(NOT imports)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+foreach(line IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  list(FIND system_dlls "${dll}" known)
+  if(known LESS 0)
+    message(FATAL_ERROR "${EXE} needs ${dll}, which Windows does not bring")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()
+file(SIZE ${EXE} bytes)
+message(STATUS "${EXE}: ${bytes} bytes")
+if(bytes GREATER MAX_BYTES)
+  message(FATAL_ERROR "${EXE} is ${bytes} bytes, more than ${MAX_BYTES}")
+endif()

@@ -1,0 +1,22 @@
+#include <commctrl.h>
+#include <windows.h>
+
+#include <exception>
+
+#include "win32/application.h"
+#include "win32/cmain.h"
+#include "win32/error_display.h"
+
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
+                    int /*show*/) {
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&controls);
+  win32::Application application;
+  try {
+    application.Initialize();
+    application.CreateForm(fmain);
+    return application.Run();
+  } catch (...) {
+    return win32::ReportFatalError(application.Title(), std::current_exception());
+  }
+}

@@ -1,0 +1,243 @@
+#include "driver.h"
+
+#include <chrono>
+#include <thread>
+
+namespace win32::testing {
+namespace {
+
+struct Search {
+  DWORD pid;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTop(HWND window, LPARAM lparam) {
+  auto* search = reinterpret_cast<Search*>(lparam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  if (pid == search->pid && IsWindowVisible(window)) search->found.push_back(window);
+  return TRUE;
+}
+
+std::vector<HWND> VisibleWindows(DWORD pid) {
+  Search search{pid, {}};
+  EnumWindows(&CollectTop, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 255);
+  return name;
+}
+
+// The text a window holds now: for another process's control only
+// WM_GETTEXT says so (GetWindowText gives the text it was created with).
+std::wstring TextOf(HWND window) {
+  const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()),
+                                            reinterpret_cast<LPARAM>(text.data()))));
+  return text;
+}
+
+BOOL CALLBACK ReadChild(HWND child, LPARAM lparam) {
+  auto* box = reinterpret_cast<Box*>(lparam);
+  const std::wstring kind = ClassOf(child);
+  const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+  if (_wcsicmp(kind.c_str(), L"Button") == 0) {
+    box->buttons.push_back(TextOf(child));
+  } else if (_wcsicmp(kind.c_str(), L"Static") == 0) {
+    if ((style & SS_TYPEMASK) == SS_ICON) {
+      box->has_icon = box->has_icon || SendMessageW(child, STM_GETICON, 0, 0) != 0;
+    } else if (!TextOf(child).empty()) {
+      box->text += TextOf(child);
+    }
+  }
+  return TRUE;
+}
+
+template <class Predicate>
+bool WaitUntil(DWORD timeout_ms, Predicate&& done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+void Send(std::vector<INPUT> inputs) {
+  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+INPUT KeyInput(WORD virtual_key, bool up) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtual_key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  return input;
+}
+
+}  // namespace
+
+std::wstring WindowsPath(const std::string& host_path) {
+  const int size = static_cast<int>(host_path.size());
+  std::wstring path(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, host_path.data(), size, nullptr, 0)),
+      L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, host_path.data(), size, path.data(),
+                      static_cast<int>(path.size()));
+  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  return path;
+}
+
+Program::Program(const std::wstring& folder) {
+  const std::wstring exe = WindowsPath(STORECONFIG_EXE);
+  std::wstring command_line = L"\"" + exe + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessW(exe.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.c_str(), &startup, &process_)) {
+    process_ = {};
+    return;
+  }
+  thread_ = process_.dwThreadId;
+  WaitForInputIdle(process_.hProcess, 10000);
+}
+
+Program::~Program() {
+  if (process_.hProcess == nullptr) return;
+  if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+    TerminateProcess(process_.hProcess, 99);
+    WaitForSingleObject(process_.hProcess, 5000);
+  }
+  CloseHandle(process_.hThread);
+  CloseHandle(process_.hProcess);
+}
+
+HWND Program::WaitForWindow(DWORD timeout_ms) {
+  WaitUntil(timeout_ms, [&] {
+    for (HWND window : VisibleWindows(process_.dwProcessId)) {
+      if (ClassOf(window) == L"Tfmain") window_ = window;
+    }
+    return window_ != nullptr;
+  });
+  return window_;
+}
+
+bool Program::BoxShows(DWORD timeout_ms) {
+  return WaitUntil(timeout_ms, [&] {
+    for (HWND window : VisibleWindows(process_.dwProcessId)) {
+      if (ClassOf(window) == L"#32770") return true;
+    }
+    return false;
+  });
+}
+
+Box Program::WaitForBox(DWORD timeout_ms) {
+  Box box;
+  WaitUntil(timeout_ms, [&] {
+    for (HWND window : VisibleWindows(process_.dwProcessId)) {
+      if (ClassOf(window) == L"#32770") box.handle = window;
+    }
+    return box.handle != nullptr;
+  });
+  if (box.handle == nullptr) return box;
+  Settle(100);  // laid out
+  box.caption = TextOf(box.handle);
+  EnumChildWindows(box.handle, &ReadChild, reinterpret_cast<LPARAM>(&box));
+  return box;
+}
+
+int Program::WaitForExit(DWORD timeout_ms) {
+  if (WaitForSingleObject(process_.hProcess, timeout_ms) != WAIT_OBJECT_0) return -1;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.hProcess, &code);
+  return static_cast<int>(code);
+}
+
+HWND Program::Control(form::ControlId id) const {
+  return GetDlgItem(window_, 100 + static_cast<int>(id));
+}
+
+std::wstring Program::Text(form::ControlId id) const { return TextOf(Control(id)); }
+
+RECT Program::ClientRect(form::ControlId id) const {
+  RECT r;
+  GetWindowRect(Control(id), &r);
+  MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+HWND Program::Focus() const {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(thread_, &info);
+  return info.hwndFocus;
+}
+
+bool Program::WaitForText(form::ControlId id, const std::wstring& text, DWORD timeout_ms) const {
+  return WaitUntil(timeout_ms, [&] { return Text(id) == text; });
+}
+
+bool Program::WaitForFocus(form::ControlId id, DWORD timeout_ms) const {
+  return WaitUntil(timeout_ms, [&] { return Focus() == Control(id); });
+}
+
+void Type(const std::wstring& text) {
+  for (wchar_t c : text) {
+    INPUT down{};
+    down.type = INPUT_KEYBOARD;
+    down.ki.wScan = c;
+    down.ki.dwFlags = KEYEVENTF_UNICODE;
+    INPUT up = down;
+    up.ki.dwFlags |= KEYEVENTF_KEYUP;
+    Send({down, up});
+    Sleep(5);
+  }
+  Settle();
+}
+
+void Key(WORD virtual_key, bool shift, bool alt) {
+  std::vector<INPUT> inputs;
+  if (alt) inputs.push_back(KeyInput(VK_MENU, false));
+  if (shift) inputs.push_back(KeyInput(VK_SHIFT, false));
+  inputs.push_back(KeyInput(virtual_key, false));
+  inputs.push_back(KeyInput(virtual_key, true));
+  if (shift) inputs.push_back(KeyInput(VK_SHIFT, true));
+  if (alt) inputs.push_back(KeyInput(VK_MENU, true));
+  Send(inputs);
+  Settle();
+}
+
+void PressEnter() { Key(VK_RETURN); }
+
+void Click(POINT screen) {
+  const double width = GetSystemMetrics(SM_CXSCREEN) - 1;
+  const double height = GetSystemMetrics(SM_CYSCREEN) - 1;
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dx = static_cast<LONG>(screen.x * 65535.0 / width);
+  move.mi.dy = static_cast<LONG>(screen.y * 65535.0 / height);
+  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  INPUT down = move;
+  down.mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  INPUT up = move;
+  up.mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  Send({move, down, up});
+  Settle();
+}
+
+void Activate(HWND window) {
+  SetForegroundWindow(window);
+  Settle();
+}
+
+void Settle(DWORD ms) { Sleep(ms); }
+
+}  // namespace win32::testing

@@ -1,0 +1,74 @@
+// Drives storeconfig.exe as an operator would: starts it, types and
+// presses keys through SendInput, and reads back what it shows through
+// Win32 queries.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "form/description.h"
+
+namespace win32::testing {
+
+// A message box or dialog of the program, as it shows.
+struct Box {
+  HWND handle = nullptr;
+  std::wstring caption;
+  std::wstring text;
+  std::vector<std::wstring> buttons;
+  bool has_icon = false;
+};
+
+// storeconfig.exe, started in `folder`, until it ends.
+class Program {
+ public:
+  explicit Program(const std::wstring& folder);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program();  // ends it if it still runs
+
+  // The window "系统配置" once shown (nullptr after `timeout_ms`).
+  HWND WaitForWindow(DWORD timeout_ms = 20000);
+  // The first box of the program that shows within `timeout_ms`.
+  Box WaitForBox(DWORD timeout_ms = 10000);
+  // Whether a box shows within `timeout_ms`.
+  bool BoxShows(DWORD timeout_ms);
+  // The exit code once it ended, or -1 after `timeout_ms`.
+  int WaitForExit(DWORD timeout_ms = 10000);
+
+  HWND Window() const { return window_; }
+  HWND Control(form::ControlId id) const;
+  std::wstring Text(form::ControlId id) const;
+  // A control's rectangle in the window's client area.
+  RECT ClientRect(form::ControlId id) const;
+  HWND Focus() const;
+  // Waits until `id` holds `text`.
+  bool WaitForText(form::ControlId id, const std::wstring& text, DWORD timeout_ms = 3000) const;
+  // Waits until `id` has the focus.
+  bool WaitForFocus(form::ControlId id, DWORD timeout_ms = 3000) const;
+  DWORD ThreadId() const { return thread_; }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  DWORD thread_ = 0;
+  HWND window_ = nullptr;
+};
+
+// Input as from the keyboard, to the window that has it.
+void Type(const std::wstring& text);
+void Key(WORD virtual_key, bool shift = false, bool alt = false);
+// Closes a box by the keyboard: Enter on its button.
+void PressEnter();
+// A left click at a point of the screen.
+void Click(POINT screen);
+// Makes `window` the foreground window, as a click on it would.
+void Activate(HWND window);
+// Lets the program handle what it has been sent.
+void Settle(DWORD ms = 150);
+
+// The folder as a path in the Windows form (Wine maps / to Z:).
+std::wstring WindowsPath(const std::string& host_path);
+
+}  // namespace win32::testing

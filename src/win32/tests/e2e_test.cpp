@@ -1,0 +1,386 @@
+// storeconfig.exe end to end under Wine, in an X server of its own: the
+// real program driven through SendInput and read back through Win32.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "driver.h"
+#include "form/description.h"
+#include "settings/build_settings.h"
+#include "settings/scrambler.h"
+#include "test_support.h"
+#include "win32/window_font.h"
+
+namespace {
+
+using win32::testing::Activate;
+using win32::testing::Box;
+using win32::testing::Key;
+using win32::testing::PressEnter;
+using win32::testing::Program;
+using win32::testing::Type;
+
+constexpr wchar_t kTitle[] = L"storeconfig";
+
+std::wstring Wide(const std::string& ansi) {
+  const int size = static_cast<int>(ansi.size());
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0)),
+      L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, out.data(), static_cast<int>(out.size()));
+  return out;
+}
+
+// A value of config.ini as the client reads it.
+std::string Profile(const std::string& file, const char* section, const char* key) {
+  char value[2048] = {};
+  GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, file.c_str());
+  return value;
+}
+
+class Win32Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 936u) << "the ANSI code page must be 936: run under a zh_CN locale";
+  }
+
+  std::string Config() const { return dir_.File("config.ini"); }
+  std::wstring Folder() const { return Wide(dir_.path()); }
+
+  void WriteConfig(const settings::testing::Values& plain) {
+    settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(plain));
+  }
+
+  // Starts the program and takes it to its open window: dismisses the
+  // first error box when `expect_box`, whose text it returns.
+  std::wstring Open(Program& program, bool expect_box) {
+    std::wstring text;
+    if (expect_box) {
+      const Box box = program.WaitForBox();
+      EXPECT_NE(box.handle, nullptr) << "no error box";
+      text = box.text;
+      Activate(box.handle);
+      PressEnter();
+    }
+    EXPECT_NE(program.WaitForWindow(), nullptr) << "no window";
+    Activate(program.Window());
+    EXPECT_TRUE(program.WaitForFocus(form::Edit_dwmc));
+    return text;
+  }
+
+  settings::testing::TempDir dir_;
+  settings::testing::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
+};
+
+const settings::testing::Values kStore = {{"SERVERIPL", "10.0.0.5"},
+                                          {"DATABASEL", "pos"},
+                                          {"USERIDSAL", "sa"},
+                                          {"USERPASSL", "pw"},
+                                          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+
+TEST_F(Win32Window, FirstStartWithoutConfigIni) {
+  Program program(Folder());
+  const Box box = program.WaitForBox();
+  ASSERT_NE(box.handle, nullptr);
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, L"'$' is not a valid integer value.");
+  EXPECT_TRUE(box.has_icon);
+  EXPECT_EQ(box.buttons.size(), 1u);
+  Activate(box.handle);
+  PressEnter();
+  ASSERT_NE(program.WaitForWindow(), nullptr);
+  Activate(program.Window());
+  EXPECT_TRUE(program.WaitForFocus(form::Edit_dwmc));
+  for (const form::Control& c : form::kControls) {
+    if (c.kind == form::Kind::kField) {
+      EXPECT_EQ(program.Text(c.id), L"") << c.name;
+    }
+  }
+  EXPECT_FALSE(settings::testing::Exists(Config()));
+  Key(VK_F4, false, true);
+  EXPECT_EQ(program.WaitForExit(), 0);
+  EXPECT_FALSE(settings::testing::Exists(Config()));
+}
+
+TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
+  {
+    Program program(Folder());
+    Open(program, true);
+    const std::wstring typed[] = {L"华东区", L"南京路店 7", L"192.168.1.9",
+                                  L"shop",   L"店长",       L"密码 1"};
+    const auto order = form::TabOrder();
+    for (std::size_t i = 0; i < std::size(typed); ++i) {
+      Type(typed[i]);
+      EXPECT_TRUE(program.WaitForText(order[i], typed[i]));
+      Key(VK_TAB);
+    }
+    EXPECT_TRUE(program.WaitForFocus(form::BitBtn1));
+    EXPECT_EQ(SendMessageW(program.Control(form::Edit_ipdz), EM_GETPASSWORDCHAR, 0, 0), L'#');
+    EXPECT_EQ(SendMessageW(program.Control(form::Edit_yzm), EM_GETPASSWORDCHAR, 0, 0), L'#');
+    EXPECT_EQ(SendMessageW(program.Control(form::Edit_sjk), EM_GETPASSWORDCHAR, 0, 0), 0);
+    PressEnter();
+    const Box saved = program.WaitForBox();
+    EXPECT_EQ(saved.caption, kTitle);
+    EXPECT_EQ(saved.text, L"保存成功!");
+    EXPECT_EQ(saved.buttons, std::vector<std::wstring>{L"OK"});
+    EXPECT_FALSE(saved.has_icon);
+    EXPECT_FALSE(IsWindowEnabled(program.Window())) << "the box is modal";
+    PressEnter();
+    EXPECT_TRUE(IsWindowEnabled(program.Window()));
+    EXPECT_TRUE(program.WaitForFocus(form::BitBtn1)) << "the focus returns";
+    Key(VK_F4, false, true);
+    EXPECT_EQ(program.WaitForExit(), 0);
+  }
+  // What the client reads: code page 936, the secrets scrambled.
+  EXPECT_EQ(Profile(Config(), "unitsinfo", "UNITNAME"), "\xBB\xAA\xB6\xAB\xC7\xF8");
+  EXPECT_EQ(Profile(Config(), "unitsinfo", "STORENAME"), "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA 7");
+  EXPECT_EQ(Profile(Config(), "server", "DATABASEL"), "shop");
+  EXPECT_EQ(Profile(Config(), "server", "USERIDSAL"), "\xB5\xEA\xB3\xA4");
+  EXPECT_EQ(settings::testing::ReadBytes(Config()).find("192.168"), std::string::npos);
+  const auto loaded = settings::testing::LoadAll();
+  EXPECT_EQ(loaded.error, std::nullopt);
+  EXPECT_EQ(loaded.values().at("SERVERIPL"), "192.168.1.9");
+  EXPECT_EQ(loaded.values().at("USERPASSL"), "\xC3\xDC\xC2\xEB 1");
+
+  Program again(Folder());
+  Open(again, false);
+  EXPECT_EQ(again.Text(form::Edit_dwmc), L"华东区");
+  EXPECT_EQ(again.Text(form::Edit_ipdz), L"192.168.1.9");
+  EXPECT_EQ(again.Text(form::Edit_yzm), L"密码 1");
+}
+
+TEST_F(Win32Window, ADamagedAddressLeavesOnlyItsFieldEmpty) {
+  auto stored = kStore;
+  stored["SERVERIPL"] = std::string(settings::kValueMarker) + "ZZ";
+  stored["USERPASSL"] = settings::testing::Stored("pw");
+  settings::testing::WriteBytes(Config(), settings::testing::ConfigText(stored));
+  Program program(Folder());
+  EXPECT_EQ(Open(program, true), L"'$ZZ' is not a valid integer value.");
+  EXPECT_EQ(program.Text(form::Edit_ipdz), L"");
+  EXPECT_EQ(program.Text(form::Edit_yzm), L"pw");
+  EXPECT_EQ(program.Text(form::Edit_mdmc), L"门店 7");
+}
+
+TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
+  WriteConfig(kStore);
+  const std::string before = settings::testing::ReadBytes(Config());
+  SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_READONLY);
+  Program program(Folder());
+  Open(program, false);
+  Type(L"x");
+  ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, L"x"));
+  Key(VK_TAB, true);  // Shift+Tab: to "关闭"
+  Key(VK_LEFT);       // to "保存"
+  ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
+  Key(VK_SPACE);
+  const Box box = program.WaitForBox();
+  EXPECT_EQ(box.text, L"Unable to write to " + Wide(Config()) + L".");
+  EXPECT_TRUE(box.has_icon);
+  PressEnter();
+  EXPECT_EQ(program.Text(form::Edit_dwmc), L"x");
+  SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
+}
+
+TEST_F(Win32Window, TheKeyboardRules) {
+  WriteConfig(kStore);
+  Program program(Folder());
+  Open(program, false);
+  // The first field has its whole text selected.
+  const LRESULT selection = SendMessageW(program.Control(form::Edit_dwmc), EM_GETSEL, 0, 0);
+  EXPECT_EQ(LOWORD(selection), 0);
+  EXPECT_EQ(HIWORD(selection), 2);
+  // Tab and Shift+Tab cycle through the fields and the buttons.
+  const auto order = form::TabOrder();
+  for (std::size_t i = 1; i <= order.size(); ++i) {
+    Key(VK_TAB);
+    EXPECT_TRUE(program.WaitForFocus(order[i % order.size()])) << i;
+  }
+  Key(VK_TAB, true);
+  EXPECT_TRUE(program.WaitForFocus(form::BitBtn2));
+  // Arrows move along the cycle on a button.
+  Key(VK_RIGHT);
+  EXPECT_TRUE(program.WaitForFocus(form::Edit_dwmc));
+  Key(VK_TAB, true);
+  Key(VK_UP);
+  EXPECT_TRUE(program.WaitForFocus(form::BitBtn1));
+  Key(VK_LEFT);
+  EXPECT_TRUE(program.WaitForFocus(form::Edit_yzm));
+  // Enter and Escape in a field, and Escape on a button, click nothing.
+  Key(VK_RETURN);
+  Key(VK_ESCAPE);
+  Key(VK_TAB);
+  Key(VK_ESCAPE);
+  EXPECT_FALSE(program.BoxShows(500));
+  EXPECT_TRUE(IsWindowVisible(program.Window()));
+  // A dialog manager's IDOK and IDCANCEL do nothing either.
+  SendMessageW(program.Window(), WM_COMMAND, IDOK, 0);
+  SendMessageW(program.Window(), WM_COMMAND, IDCANCEL, 0);
+  EXPECT_FALSE(program.BoxShows(300));
+  // Enter on the focused "保存" saves.
+  Key(VK_RETURN);
+  EXPECT_EQ(program.WaitForBox().text, L"保存成功!");
+  PressEnter();
+}
+
+// Every way of closing ends the program with exit code 0, asking nothing.
+TEST_F(Win32Window, EachWayOfClosing) {
+  WriteConfig(kStore);
+  const std::string before = settings::testing::ReadBytes(Config());
+  const auto close_by = [&](const char* how, auto&& close) {
+    Program program(Folder());
+    Open(program, false);
+    Type(L"changed");
+    EXPECT_TRUE(program.WaitForText(form::Edit_dwmc, L"changed")) << how;
+    close(program);
+    EXPECT_FALSE(program.BoxShows(300)) << how;
+    EXPECT_EQ(program.WaitForExit(), 0) << how;
+    EXPECT_EQ(settings::testing::ReadBytes(Config()), before) << how;
+  };
+  close_by("the button", [](Program& p) {
+    Key(VK_TAB, true);
+    ASSERT_TRUE(p.WaitForFocus(form::BitBtn2));
+    Key(VK_RETURN);
+  });
+  close_by("Alt+F4", [](Program&) { Key(VK_F4, false, true); });
+  close_by("the close box", [](Program& p) {
+    // Found where the frame says it is, from the right end of the title bar.
+    RECT outer{};
+    GetWindowRect(p.Window(), &outer);
+    const LONG y =
+        outer.top + GetSystemMetrics(SM_CYFIXEDFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2;
+    LONG x = outer.right - 1;
+    while (x > outer.left &&
+           SendMessageW(p.Window(), WM_NCHITTEST, 0, MAKELPARAM(x, y)) != HTCLOSE) {
+      --x;
+    }
+    ASSERT_GT(x, outer.left) << "no close box";
+    win32::testing::Click({x - 3, y});
+  });
+  close_by("the system menu",
+           [](Program& p) { PostMessageW(p.Window(), WM_SYSCOMMAND, SC_CLOSE, 0); });
+  close_by("the taskbar entry", [](Program& p) {
+    PostMessageW(GetWindow(p.Window(), GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0);
+  });
+  close_by("the end of the session", [](Program& p) {
+    EXPECT_EQ(SendMessageW(p.Window(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    PostMessageW(p.Window(), WM_CLOSE, 0, 0);
+  });
+}
+
+TEST_F(Win32Window, TheFrameAllowsNoResizingMinimisingOrMaximising) {
+  Program program(Folder());
+  Open(program, true);
+  const LONG_PTR style = GetWindowLongPtrW(program.Window(), GWL_STYLE);
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0);
+  EXPECT_NE(style & WS_SYSMENU, 0);
+  EXPECT_NE(GetWindowLongPtrW(program.Window(), GWL_EXSTYLE) & WS_EX_DLGMODALFRAME, 0);
+  // The system menu offers Move and Close only (its items cannot be read
+  // from another process under Wine): its other commands do nothing.
+  RECT before{};
+  GetWindowRect(program.Window(), &before);
+  for (WPARAM command : {WPARAM{SC_MINIMIZE}, WPARAM{SC_MAXIMIZE}}) {
+    SendMessageW(program.Window(), WM_SYSCOMMAND, command, 0);
+    win32::testing::Settle();
+    EXPECT_FALSE(IsIconic(program.Window())) << command;
+    EXPECT_FALSE(IsZoomed(program.Window())) << command;
+    RECT after{};
+    GetWindowRect(program.Window(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << command;
+  }
+  // The taskbar entry belongs to the application window, labelled with the title.
+  const HWND owner = GetWindow(program.Window(), GW_OWNER);
+  ASSERT_NE(owner, nullptr);
+  wchar_t title[64] = {};
+  GetWindowTextW(owner, title, 63);
+  EXPECT_STREQ(title, kTitle);
+  wchar_t caption[64] = {};
+  GetWindowTextW(program.Window(), caption, 63);
+  EXPECT_EQ(std::wstring(caption), L"系统配置");
+}
+
+// The fifteen controls where the description puts them, at this screen's
+// resolution (the suite also runs at 144 dpi).
+TEST_F(Win32Window, Layout) {
+  Program program(Folder());
+  Open(program, true);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  // The window's font, chosen here as the program chooses it: "宋体"
+  // where the system has it, else the Ming face that Wine finds.
+  const HFONT same = win32::CreateWindowFont(dpi);
+  const std::wstring face = win32::FaceOf(same);
+  EXPECT_TRUE(face == L"宋体" || face == L"SimSun" || face == L"AR PL UMing CN") << "face";
+  HDC dc = GetDC(nullptr);
+  SelectObject(dc, same);
+  SIZE zero{};
+  GetTextExtentPoint32W(dc, L"0", 1, &zero);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  // At another resolution the layout grows with the text height of "0".
+  const double f = dpi == form::kDesignDpi || zero.cy == form::kFontHeight
+                       ? 1.0
+                       : zero.cy / double(form::kFontHeight);
+  const auto scaled = [f](int edge) { return static_cast<LONG>(std::lround(edge * f)); };
+
+  RECT client{};
+  GetClientRect(program.Window(), &client);
+  EXPECT_EQ(client.right, scaled(form::kClientWidth));
+  EXPECT_EQ(client.bottom, scaled(form::kClientHeight));
+  // Centred by its outer size.
+  RECT outer{};
+  GetWindowRect(program.Window(), &outer);
+  EXPECT_NEAR(outer.left, (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) / 2, 1);
+  EXPECT_NEAR(outer.top, (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) / 2, 1);
+
+  for (const form::Control& c : form::kControls) {
+    const RECT r = program.ClientRect(c.id);
+    EXPECT_EQ(r.left, scaled(c.rect.left)) << c.name;
+    EXPECT_EQ(r.top, scaled(c.rect.top)) << c.name;
+    switch (c.kind) {
+      case form::Kind::kLabel: {
+        const std::wstring text(reinterpret_cast<const wchar_t*>(c.caption.data()),
+                                c.caption.size());
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_EQ(r.right - r.left, size.cx) << c.name;
+        EXPECT_EQ(program.Text(c.id), text);
+        break;
+      }
+      case form::Kind::kField:
+        EXPECT_EQ(r.right, scaled(c.rect.left + c.rect.width)) << c.name;
+        EXPECT_EQ(r.bottom - r.top, metrics.tmHeight + 8) << c.name;
+        break;
+      default:
+        EXPECT_EQ(r.right, scaled(c.rect.left + c.rect.width)) << c.name;
+        EXPECT_EQ(r.bottom, scaled(c.rect.top + c.rect.height)) << c.name;
+        break;
+    }
+  }
+  ReleaseDC(nullptr, dc);
+  DeleteObject(same);
+  if (dpi == form::kDesignDpi) {
+    EXPECT_EQ(client.right, 321);
+    EXPECT_EQ(client.bottom, 222);
+  }
+
+  // The line, a lowered box: its top row in the shadow colour, its bottom
+  // row in the highlight colour (two rows at 96 dpi).
+  Sleep(200);
+  HDC window_dc = GetDC(program.Window());
+  const RECT line = program.ClientRect(form::Bevel1);
+  for (LONG x : {line.left + 5, (line.left + line.right) / 2}) {
+    EXPECT_EQ(GetPixel(window_dc, x, line.top), GetSysColor(COLOR_BTNSHADOW)) << x;
+    EXPECT_EQ(GetPixel(window_dc, x, line.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT)) << x;
+  }
+  ReleaseDC(program.Window(), window_dc);
+}
+
+}  // namespace

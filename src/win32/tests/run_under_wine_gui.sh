@@ -1,0 +1,56 @@
+#!/bin/bash
+# Windows GUI programs under Wine, in an X server and a Wine prefix of
+# their own (never shared with the headless runs, which have no display):
+#   run_under_wine_gui.sh prepare <prefix> <locale folder>
+#   run_under_wine_gui.sh run <prefix> <locale folder> <screenshots> <dpi> <program.exe> [args]
+# The locale zh_CN gives the ANSI code page 936; Wine draws the frames
+# itself (no window manager).
+set -euo pipefail
+action=$1 prefix=$2 locales=$3
+shift 3
+work=$(mktemp -d /tmp/storeconfig-wine-gui.XXXXXX)
+shots=$work
+xvfb_pid=""
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+cleanup() {
+  WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+source "$(dirname "$0")/../../../cmake/tests/x11_helpers.sh"
+export LC_ALL=zh_CN.UTF-8 LOCPATH="$locales"
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+start_xvfb
+
+set_dpi() {
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  /usr/lib/wine/wineserver -w
+}
+
+case $action in
+  prepare)
+    rm -rf "$prefix"
+    "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot"; }
+    "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    set_dpi 96
+    ;;
+  run)
+    shots=$1 dpi=$2
+    shift 2
+    mkdir -p "$shots"
+    set_dpi "$dpi"
+    code=0
+    "$wine" "$@" 2>"$work/stderr.log" || code=$?
+    if [ "$code" -ne 0 ]; then
+      import -window root "$shots/failure-$dpi-dpi.png" 2>/dev/null || true
+      grep -v "^wine: \|fixme:" "$work/stderr.log" >&2 || true
+    fi
+    set_dpi 96
+    exit "$code"
+    ;;
+esac
