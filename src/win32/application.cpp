@@ -1,6 +1,7 @@
 #include "win32/application.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "form/messages.h"
 #include "win32/error_display.h"
@@ -48,6 +49,7 @@ Application::Application() : title_(form::ApplicationTitle(FromWide(ModuleFileNa
   handle_ = CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                             0, nullptr, nullptr, instance, nullptr);
+  if (handle_ == nullptr) throw std::runtime_error("The application window cannot be created");
   application = this;
 }
 

@@ -6,11 +6,12 @@
 #include <windows.h>
 
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "form/form_creation.h"
 
 namespace win32 {
 
@@ -90,19 +91,10 @@ void RunHandler(const void* sender, Handler&& handler) {
 
 template <class F>
 void Application::CreateForm(F*& reference) {
-  void* storage = ::operator new(sizeof(F));
-  reference = static_cast<F*>(storage);
-  F* form = nullptr;
-  try {
-    form = new (storage) F(handle_);
-  } catch (...) {
-    reference = nullptr;
-    ::operator delete(storage);
-    throw;
-  }
-  Adopt(form);
-  RunHandler(form, [form] { form->FormCreate(form); });
-  if (main_form_ == nullptr) main_form_ = form;
+  F* created_form = form::CreateForm(
+      reference, [this](Form* created) { Adopt(created); },
+      [](const void* sender, auto&& handler) { RunHandler(sender, handler); }, handle_);
+  if (main_form_ == nullptr) main_form_ = created_form;
 }
 
 }  // namespace win32

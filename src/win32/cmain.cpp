@@ -1,9 +1,8 @@
 #include "win32/cmain.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "win32/wide.h"

@@ -6,9 +6,10 @@
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
+
+#include "form/form_creation.h"
 
 namespace app {
 
@@ -71,19 +72,10 @@ void RunHandler(QObject* sender, Handler&& handler) {
 
 template <class Form>
 void Application::CreateForm(Form*& reference) {
-  void* storage = ::operator new(sizeof(Form));
-  reference = static_cast<Form*>(storage);
-  Form* form = nullptr;
-  try {
-    form = new (storage) Form();
-  } catch (...) {
-    reference = nullptr;
-    ::operator delete(storage);
-    throw;
-  }
-  Adopt(form);
-  RunHandler(form, [form] { form->FormCreate(form); });
-  if (main_form_ == nullptr) main_form_ = form;
+  Form* created_form = form::CreateForm(
+      reference, [this](QWidget* created) { Adopt(created); },
+      [](QObject* sender, auto&& handler) { RunHandler(sender, handler); });
+  if (main_form_ == nullptr) main_form_ = created_form;
 }
 
 }  // namespace app
