@@ -107,6 +107,8 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
     changes[key] = FromTerminal(ReadSecret(key), KnownSetting(key));
   }
 
+  // No other save of the file comes between the read and the write.
+  const settings::file_io::FileLock lock(settings::ConfigFilePath());
   // A value that did not load is never blanked by writing it back empty.
   const Loaded loaded = Load();
   for (const settings::SettingInfo& setting : settings::kSettingTable) {

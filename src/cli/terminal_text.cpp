@@ -37,6 +37,10 @@ std::string RefusalText(const settings::ValueRefused& refusal) {
   switch (refusal.rule()) {
     case settings::SaveRule::kOneLine:
       return key + ": a value is one line";
+    case settings::SaveRule::kReadLimit:
+      return key + ": the value is too long for config.ini (at most " +
+             std::to_string(settings::MaxTextLength(*settings::FindSetting(key))) +
+             " bytes in code page 936)";
     case settings::SaveRule::kCodePage936:
       break;
   }

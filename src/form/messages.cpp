@@ -18,6 +18,8 @@ std::u16string RefusalMessage(const settings::ValueRefused& refusal) {
   switch (refusal.rule()) {
     case settings::SaveRule::kOneLine:
       return label + u"中有换行符，不能保存到 config.ini";
+    case settings::SaveRule::kReadLimit:
+      return label + u"中的文字太长，不能保存到 config.ini";
     case settings::SaveRule::kCodePage936:
       break;
   }

@@ -1,6 +1,7 @@
 // Whole-file reads and durable, atomic replacement of a file's contents.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,8 +9,14 @@
 namespace settings::file_io {
 
 // The bytes of the file at `path`, or nothing when it does not exist.
-// Throws EIniFileException when it exists but cannot be read.
+// Throws EIniFileException when it exists but cannot be read or is no
+// regular file (a FIFO, a device, a folder): nothing blocks on opening it.
 std::optional<std::string> ReadFile(const std::string& path);
+
+// Throws EIniFileException("Unable to write to <path>") when the file
+// exists but may not be written, or is no regular file. A missing file
+// passes: it will be created.
+void CheckWritable(const std::string& path);
 
 // Replaces the contents of the file at `path` (creating it when missing) so
 // that a crash at any moment leaves either the old or the new contents: the
@@ -21,5 +28,26 @@ std::optional<std::string> ReadFile(const std::string& path);
 // Throws EIniFileException("Unable to write to <path>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
 void ReplaceFile(const std::string& path, std::string_view contents);
+
+// One writer at a time: while a FileLock on a file lives, no other
+// process's FileLock on the same file is granted. It leaves nothing behind
+// on disk, and the system releases it when its holder dies. Within one
+// process it may be taken again (a count), so that a caller may hold it
+// around a save that takes it too. Where the system grants no lock (a
+// folder that may not be read), the writer goes on without one.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  std::string key_;
+};
+
+// Removes what a save that died left beside `path` (its temporary files).
+// Only while holding the FileLock on `path`: then no live save has one.
+void RemoveLeftovers(const std::string& path);
 
 }  // namespace settings::file_io

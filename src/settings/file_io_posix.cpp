@@ -1,9 +1,13 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "settings/errors.h"
@@ -42,6 +46,12 @@ std::string DirectoryOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+// The prefix of the temporary files beside `target`.
+std::string TempPrefix(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
 }
 
 // Follows symbolic links to the file they finally name, which may not exist yet.
@@ -92,16 +102,19 @@ void RewriteInPlace(const std::string& target, std::string_view contents, const 
 }  // namespace
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not blocking: a FIFO of that name must not hang the reader.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     throw EIniFileException("Unable to read " + path);
   }
-  std::string contents;
   struct stat st {};
-  if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) {
-    contents.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) != 0) throw EIniFileException("Unable to read " + path);
+  if (!S_ISREG(st.st_mode)) {
+    throw EIniFileException("Unable to read " + path + ": it is not a regular file");
   }
+  std::string contents;
+  if (st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -115,22 +128,24 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return contents;
 }
 
+void CheckWritable(const std::string& path) {
+  struct stat old {};
+  if (::stat(path.c_str(), &old) != 0) return;  // a new file
+  if (!S_ISREG(old.st_mode)) FailWrite(path);
+  // The file itself must be writable, not only its folder.
+  Fd probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!probe.valid()) FailWrite(path);
+}
+
 void ReplaceFile(const std::string& path, std::string_view contents) {
   const std::string target = ResolveLinks(path);
   const std::string dir = DirectoryOf(target);
 
+  CheckWritable(path);
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
-  if (exists) {
-    if (!S_ISREG(old.st_mode)) FailWrite(path);
-    // The file itself must be writable, not only its folder.
-    Fd probe(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!probe.valid()) FailWrite(path);
-  }
 
-  const auto slash = target.find_last_of('/');
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = dir + "/." + base + ".XXXXXX";
+  std::string temp = dir + "/" + TempPrefix(target) + "XXXXXX";
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd.valid()) {
     // The folder allows no new file: a writable file is rewritten where it stands.
@@ -155,6 +170,64 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
     FailWrite(path);
   }
   SyncDirectory(dir);
+}
+
+namespace {
+
+// The locks this process holds: the folder's descriptor and a count.
+struct Held {
+  int fd;
+  int count;
+};
+std::mutex held_mutex;
+std::map<std::string, Held>& HeldLocks() {
+  static std::map<std::string, Held> held;
+  return held;
+}
+
+}  // namespace
+
+// The lock is on the folder that holds the file (after its links): the
+// file itself is replaced by a rename at every save, and a lock file would
+// be one more file in the client application's folder.
+FileLock::FileLock(const std::string& path) : key_(DirectoryOf(ResolveLinks(path))) {
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  auto& held = HeldLocks();
+  if (auto it = held.find(key_); it != held.end()) {
+    ++it->second.count;
+    return;
+  }
+  const int fd = ::open(key_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  held[key_] = Held{fd, 1};
+}
+
+FileLock::~FileLock() {
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  auto& held = HeldLocks();
+  const auto it = held.find(key_);
+  if (it == held.end() || --it->second.count > 0) return;
+  if (it->second.fd >= 0) ::close(it->second.fd);  // releases the lock
+  held.erase(it);
+}
+
+void RemoveLeftovers(const std::string& path) {
+  const std::string target = ResolveLinks(path);
+  const std::string dir = DirectoryOf(target);
+  const std::string prefix = TempPrefix(target);
+  DIR* folder = ::opendir(dir.c_str());
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    // mkostemp's six characters after the prefix
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+      ::unlink((dir + "/" + name).c_str());
+    }
+  }
+  ::closedir(folder);
 }
 
 }  // namespace settings::file_io

@@ -3,6 +3,8 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "settings/errors.h"
@@ -80,16 +82,20 @@ std::optional<std::string> ReadFile(const std::string& path) {
   return contents;
 }
 
+void CheckWritable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;  // a new file
+  // A read-only file is refused, as the system refuses to write it.
+  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) FailWrite(path);
+  Handle probe(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!probe.valid()) FailWrite(path);
+}
+
 void ReplaceFile(const std::string& path, std::string_view contents) {
+  CheckWritable(path);
   const DWORD attributes = GetFileAttributesA(path.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-  if (exists) {
-    // A read-only file is refused, as the system refuses to write it.
-    if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) FailWrite(path);
-    Handle probe(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!probe.valid()) FailWrite(path);
-  }
 
   char temp[MAX_PATH + 1];
   if (GetTempFileNameA(DirectoryOf(path).c_str(), "ini", 0, temp) == 0) {
@@ -112,5 +118,67 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
     FailWrite(path);
   }
 }
+
+namespace {
+
+struct Held {
+  HANDLE mutex;
+  int count;
+};
+std::mutex held_mutex;
+std::map<std::string, Held>& HeldLocks() {
+  static std::map<std::string, Held> held;
+  return held;
+}
+
+// The name of the lock: a named mutex of the session, which the system
+// releases when its holder dies (an abandoned mutex is granted).
+std::wstring LockName(const std::string& key) {
+  std::wstring name = L"Local\\storeconfig:";
+  const int size = static_cast<int>(key.size());
+  std::wstring wide(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, key.data(), size, nullptr, 0)),
+      L'\0');
+  MultiByteToWideChar(CP_ACP, 0, key.data(), size, wide.data(), static_cast<int>(wide.size()));
+  for (wchar_t& c : wide) {
+    if (c == L'\\') c = L'/';
+  }
+  name += wide;
+  return name.substr(0, MAX_PATH - 1);
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::string& path) {
+  char full[MAX_PATH + 1] = {};
+  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
+  key_ = length > 0 && length <= MAX_PATH ? std::string(full, length) : path;
+  CharUpperBuffA(key_.data(), static_cast<DWORD>(key_.size()));
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  auto& held = HeldLocks();
+  if (auto it = held.find(key_); it != held.end()) {
+    ++it->second.count;
+    return;
+  }
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(key_).c_str());
+  if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
+  held[key_] = Held{mutex, 1};
+}
+
+FileLock::~FileLock() {
+  const std::lock_guard<std::mutex> guard(held_mutex);
+  auto& held = HeldLocks();
+  const auto it = held.find(key_);
+  if (it == held.end() || --it->second.count > 0) return;
+  if (it->second.mutex != nullptr) {
+    ReleaseMutex(it->second.mutex);
+    CloseHandle(it->second.mutex);
+  }
+  held.erase(it);
+}
+
+// GetTempFileNameA's names are too common to remove by their pattern; a
+// save that died on Windows leaves its temporary file for the operator.
+void RemoveLeftovers(const std::string& /*path*/) {}
 
 }  // namespace settings::file_io

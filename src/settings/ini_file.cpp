@@ -51,6 +51,12 @@ bool IniFile::HasSection(std::string_view section) const {
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  IniEdit edit(file_name_);
+  edit.WriteString(section, key, value);
+  edit.Commit();
+}
+
+IniEdit::IniEdit(std::string file_name) : file_name_(std::move(file_name)) {
   std::optional<std::string> contents;
   try {
     contents = file_io::ReadFile(file_name_);
@@ -58,20 +64,30 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
     // What cannot be read cannot be kept: refuse rather than lose it.
     throw EIniFileException("Unable to write to " + file_name_);
   }
-  const std::string old_text = contents.value_or("");
-  const file_encoding::Kind kind = file_encoding::Detect(old_text);
-  if (kind == file_encoding::Kind::kCodePage936) {
-    file_io::ReplaceFile(file_name_, ini::WithValue(old_text, section, key, value));
+  file_io::CheckWritable(file_name_);
+  text_ = contents.value_or("");
+  kind_ = file_encoding::Detect(text_);
+  if (kind_ != file_encoding::Kind::kCodePage936) text_ = Utf8Text(text_, kind_);
+}
+
+void IniEdit::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (kind_ == file_encoding::Kind::kCodePage936) {
+    text_ = ini::WithValue(text_, section, key, value);
     return;
   }
   // A marked file keeps its mark and its encoding.
-  const std::string new_text =
-      ini::WithValue(Utf8Text(old_text, kind), file_encoding::CodePageToUtf8(section),
-                     file_encoding::CodePageToUtf8(key), file_encoding::CodePageToUtf8(value),
-                     ini::Encoding::kUtf8);
-  std::string bytes(file_encoding::Mark(kind));
-  bytes +=
-      kind == file_encoding::Kind::kUtf16Le ? file_encoding::Utf8ToUtf16Le(new_text) : new_text;
+  text_ = ini::WithValue(text_, file_encoding::CodePageToUtf8(section),
+                         file_encoding::CodePageToUtf8(key), file_encoding::CodePageToUtf8(value),
+                         ini::Encoding::kUtf8);
+}
+
+void IniEdit::Commit() {
+  if (kind_ == file_encoding::Kind::kCodePage936) {
+    file_io::ReplaceFile(file_name_, text_);
+    return;
+  }
+  std::string bytes(file_encoding::Mark(kind_));
+  bytes += kind_ == file_encoding::Kind::kUtf16Le ? file_encoding::Utf8ToUtf16Le(text_) : text_;
   file_io::ReplaceFile(file_name_, bytes);
 }
 

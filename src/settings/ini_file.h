@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "settings/file_encoding.h"
+
 namespace settings {
 
 class IniFile {
@@ -32,6 +34,28 @@ class IniFile {
 
  private:
   std::string file_name_;
+};
+
+// Several values written in one replacement of the file. Each write applies
+// to the text as the ones before it left it, so the bytes that result are
+// those of the same WriteString calls in a row; the file is replaced once,
+// at Commit. Until then the file is untouched, and any failure leaves it as
+// it was, byte for byte.
+class IniEdit {
+ public:
+  // Reads the file. Throws EIniFileException ("Unable to write to <file
+  // name>") when it exists but cannot be read or written.
+  explicit IniEdit(std::string file_name);
+
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // Replaces the file with the edited text, durably.
+  void Commit();
+
+ private:
+  std::string file_name_;
+  file_encoding::Kind kind_;
+  std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };
 
 }  // namespace settings

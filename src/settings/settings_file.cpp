@@ -5,10 +5,12 @@
 
 #include "settings/build_settings.h"
 #include "settings/errors.h"
+#include "settings/file_io.h"
 #include "settings/ini_file.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/trim.h"
+#include "settings/value_rules.h"
 
 namespace settings {
 namespace {
@@ -65,13 +67,20 @@ void LoadSettings(const Receiver& receiver) {
 }
 
 void SaveSettings(const Provider& provider) {
-  IniFile ini(ConfigFilePath());
+  const std::string path = ConfigFilePath();
+  // One writer at a time, and one replacement of the file for the six
+  // values: all or none.
+  const file_io::FileLock lock(path);
+  file_io::RemoveLeftovers(path);
+  IniEdit edit(path);
   for (const SettingInfo& setting : kSettingTable) {
     const std::string text = Trim(provider(setting.key));
-    ini.WriteString(
+    CheckReadLimit(setting, text);
+    edit.WriteString(
         setting.section, setting.key,
         setting.secret ? std::string(kValueMarker) + ScrambleText(text, kCodecKey) : text);
   }
+  edit.Commit();
 }
 
 }  // namespace settings

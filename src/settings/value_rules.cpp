@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/build_settings.h"
+#include "settings/ini_text.h"
+
 namespace settings {
 namespace {
 
@@ -12,10 +15,12 @@ std::string MessageFor(SaveRule rule, std::string_view key) {
       return "Cannot write the key " + std::string(key) +
              ": it holds a line break or a NUL character";
     case SaveRule::kCodePage936:
+      return "Cannot write the key " + std::string(key) +
+             ": it holds a character that code page 936 cannot hold";
+    case SaveRule::kReadLimit:
       break;
   }
-  return "Cannot write the key " + std::string(key) +
-         ": it holds a character that code page 936 cannot hold";
+  return "Cannot write the key " + std::string(key) + ": the value is too long to be read back";
 }
 
 }  // namespace
@@ -30,6 +35,17 @@ void CheckOneLine(std::string_view key, std::string_view bytes) {
   if (std::any_of(bytes.begin(), bytes.end(),
                   [](char c) { return BreaksLine(static_cast<unsigned char>(c)); })) {
     throw ValueRefused(SaveRule::kOneLine, key);
+  }
+}
+
+std::size_t MaxTextLength(const SettingInfo& setting) {
+  if (!setting.secret) return ini::kMaxValueLength;
+  return (ini::kMaxValueLength - kValueMarker.size() - 2) / 2;
+}
+
+void CheckReadLimit(const SettingInfo& setting, std::string_view trimmed) {
+  if (trimmed.size() > MaxTextLength(setting)) {
+    throw ValueRefused(SaveRule::kReadLimit, setting.key);
   }
 }
 

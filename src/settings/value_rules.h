@@ -1,10 +1,12 @@
 // What config.ini can hold as a value, checked before anything is written.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "settings/errors.h"
+#include "settings/settings_file.h"
 
 namespace settings {
 
@@ -12,6 +14,7 @@ namespace settings {
 enum class SaveRule {
   kOneLine,      // a value is one line: no CR, LF or NUL
   kCodePage936,  // every character has a code page 936 form
+  kReadLimit,    // a read gives the whole stored value back (ini::kMaxValueLength)
 };
 
 // Characters that would end the value's line in config.ini.
@@ -36,5 +39,13 @@ class ValueRefused : public EIniFileException {
 
 // Throws ValueRefused(kOneLine) when `bytes` would end the line of `key`.
 void CheckOneLine(std::string_view key, std::string_view bytes);
+
+// The most bytes of trimmed text that `setting` can hold so that a read
+// gives them back whole: a secret is stored as the marker and 2 + 2n
+// hexadecimal digits.
+std::size_t MaxTextLength(const SettingInfo& setting);
+
+// Throws ValueRefused(kReadLimit) when `trimmed` is longer than that.
+void CheckReadLimit(const SettingInfo& setting, std::string_view trimmed);
 
 }  // namespace settings

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/trim.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
@@ -18,6 +19,7 @@ std::string SavableBytes(const settings::SettingInfo& setting, std::u16string_vi
     if (setting.secret) unrepresentable.clear();
     throw settings::ValueRefused(settings::SaveRule::kCodePage936, setting.key, unrepresentable);
   }
+  settings::CheckReadLimit(setting, settings::Trim(*bytes));
   return *std::move(bytes);
 }
 

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_run.h"
@@ -142,6 +143,8 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
       {{"set", "USERPASSL"}, "", "USERPASSL: no value on standard input"},
       {{"set", "DATABASEL=a", "DATABASEL=b"}, "", "given twice"},
       {{"set", "DATABASEL=a\nb"}, "", "one line"},
+      {{"set", "DATABASEL=" + std::string(2048, 'd')}, "", "DATABASEL: the value is too long"},
+      {{"set", "USERPASSL"}, std::string(1015, 'p') + "\n", "at most 1014 bytes"},
       {{"set"}, "", "required"},
       {{"show", "--dir", "/nonexistent/folder"}, "", "Directory does not exist"},
   };
@@ -166,6 +169,28 @@ TEST_F(Cli, SetKeepsAValueThatDidNotLoadByRefusing) {
   r = ::Cli({"set", "DATABASEL=other", "SERVERIPL"}, "10.9.9.9\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Loaded().at("SERVERIPL"), "10.9.9.9");
+}
+
+// Two runs at once on different keys: neither loses the other's value. A
+// run that writes back an older read would undo the other's last value,
+// which each writer looks for after each of its own.
+TEST_F(Cli, TwoWritersLoseNoUpdate) {
+  Provision();
+  constexpr int kRounds = 20;
+  std::vector<int> lost(2, 0);
+  const auto writer = [&](std::size_t which, const std::string& key) {
+    for (int i = 1; i <= kRounds; ++i) {
+      const std::string value = std::to_string(i);
+      if (::Cli({"set", key + "=" + value}).code != 0) ++lost[which];
+      if (::Cli({"get", key}).out != value + "\n") ++lost[which];
+    }
+  };
+  std::thread first(writer, std::size_t{0}, "DATABASEL");
+  std::thread second(writer, std::size_t{1}, "USERIDSAL");
+  first.join();
+  second.join();
+  EXPECT_EQ(lost, (std::vector<int>{0, 0}));
+  EXPECT_EQ(Loaded().at("USERPASSL"), "s3cret");
 }
 
 TEST_F(Cli, CheckReportsEachFinding) {

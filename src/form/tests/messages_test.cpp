@@ -61,6 +61,8 @@ TEST(OperatorMessage, NamesARefusedFieldByItsLabel) {
        u"“门店名称”中的字符“\U0001F600”不能保存到 config.ini"},
       {ValueRefused(SaveRule::kCodePage936, "USERPASSL"),
        u"“验证码”中有不能保存到 config.ini 的字符"},
+      {ValueRefused(SaveRule::kReadLimit, "SERVERIPL"),
+       u"“IP地址”中的文字太长，不能保存到 config.ini"},
       // Not one of the window's settings: its own message.
       {ValueRefused(SaveRule::kOneLine, "OTHER"),
        u"Cannot write the key OTHER: it holds a line break or a NUL character"},

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <algorithm>
+#include <limits>
 
 #include "app/application.h"
 #include "app/unicode.h"
@@ -115,6 +116,8 @@ QWidget* Tfmain::Create(const form::Control& control) {
       return new Bevel(this);
     case form::Kind::kField: {
       auto* field = new QLineEdit(this);
+      // Text of any length: what config.ini cannot hold is refused on save, not cut here.
+      field->setMaxLength(std::numeric_limits<int>::max());
       if (form::IsMasked(control)) field->setEchoMode(QLineEdit::Password);
       return field;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -22,11 +23,13 @@
 
 #include "settings/build_settings.h"
 #include "settings/errors.h"
+#include "settings/file_io.h"
 #include "settings/ini_file.h"
 #include "settings/ini_text.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/trim.h"
+#include "settings/value_rules.h"
 #include "test_support.h"
 
 namespace settings {
@@ -194,24 +197,21 @@ TEST_F(SettingsFile, PlainValuesArriveExactlyAsRead) {
 TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
   Calls asked;
   SaveSettings([&](std::string_view key) {
-    // Asked just before each write: the keys before it are already in the file.
-    const std::string file = testing::Exists(Path()) ? ReadBytes(Path()) : "";
-    asked.emplace_back(std::string(key), std::to_string(file.size()));
+    // Asked one by one, just before each value is written; the file itself
+    // is replaced once, after the last.
+    asked.emplace_back(std::string(key), testing::Exists(Path()) ? "file" : "no file");
     const std::map<std::string, std::string> typed = {
         {"SERVERIPL", " 10.1.1.1 "}, {"DATABASEL", "\tpos\t"},          {"USERIDSAL", "sa"},
         {"USERPASSL", "  "},         {"UNITNAME", " \xB5\xA5\xCE\xBB"}, {"STORENAME", "s 1 "}};
     return typed.at(std::string(key));
   });
   std::vector<std::string> order;
-  for (std::size_t i = 0; i < asked.size(); ++i) {
-    order.push_back(asked[i].first);
-    if (i > 0) {
-      EXPECT_NE(asked[i].second, asked[i - 1].second) << "no write before " << i;
-    }
+  for (const auto& [key, file] : asked) {
+    order.push_back(key);
+    EXPECT_EQ(file, "no file") << key;
   }
   EXPECT_EQ(order, (std::vector<std::string>{"SERVERIPL", "DATABASEL", "USERIDSAL", "USERPASSL",
                                              "UNITNAME", "STORENAME"}));
-  EXPECT_EQ(asked[0].second, "0");
 
   const std::string file = ReadBytes(Path());
   const std::string server = *ini::FindValue(file, "server", "SERVERIPL");
@@ -331,14 +331,44 @@ TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
   } catch (const EIniFileException& e) {
     EXPECT_NE(std::string(e.what()).find("DATABASEL"), std::string::npos) << e.what();
   }
-  // SERVERIPL was written before the refusal, nothing after it.
-  const std::string after = ReadBytes(Path());
-  EXPECT_EQ(ini::FindValue(after, "server", "DATABASEL"), "pos");
-  EXPECT_NE(after, before);
+  // Nothing was written, not even SERVERIPL before it: a save is whole or none.
+  EXPECT_EQ(ReadBytes(Path()), before);
+}
+
+// A value longer than a read gives back is refused before anything is
+// written: 2047 bytes as stored, for a secret 18 + 2n of them.
+TEST_F(SettingsFile, NoValueIsSavedThatReadsBackCut) {
+  WriteConfig(GoodValues());
+  const std::string before = ReadBytes(Path());
+  struct Case {
+    std::string key;
+    std::size_t length;
+    bool saved;
+  };
+  const Case cases[] = {{"DATABASEL", 2047, true},
+                        {"DATABASEL", 2048, false},
+                        {"USERPASSL", 1014, true},
+                        {"USERPASSL", 1015, false},
+                        {"SERVERIPL", 1015, false}};
+  for (const Case& c : cases) {
+    WriteBytes(Path(), before);
+    const std::string text(c.length, 'v');
+    try {
+      SaveSettings([&](std::string_view key) { return key == c.key ? text : std::string("x"); });
+      EXPECT_TRUE(c.saved) << c.key << " " << c.length;
+      EXPECT_EQ(Load().values().at(c.key), text) << c.key << " " << c.length;
+    } catch (const ValueRefused& e) {
+      EXPECT_FALSE(c.saved) << c.key << " " << c.length;
+      EXPECT_EQ(e.rule(), SaveRule::kReadLimit);
+      EXPECT_EQ(e.key(), c.key);
+      EXPECT_EQ(ReadBytes(Path()), before) << c.key << " " << c.length;
+    }
+  }
 }
 
 #ifndef _WIN32
-// A read-only config.ini refuses the first write: nothing changes.
+// A read-only config.ini refuses the save before it asks for the first
+// value: nothing changes.
 TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
   WriteConfig(GoodValues());
   const std::string before = ReadBytes(Path());
@@ -356,6 +386,102 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
   EXPECT_EQ(ReadBytes(Path()), before);
 }
 
+// A save that fails at its write (a full disk, here a file-size limit)
+// leaves the old file byte for byte.
+TEST_F(SettingsFile, AFailedWriteLeavesTheOldFile) {
+  WriteConfig(GoodValues());
+  const std::string before = ReadBytes(Path());
+  const std::string message = testing::RunWithFileSizeLimit(before.size() + 40, [] {
+    SaveSettings([](std::string_view key) {
+      return key == "USERPASSL" ? std::string(900, 'p') : std::string("new");
+    });
+  });
+  EXPECT_EQ(message, "Unable to write to " + Path());
+  EXPECT_EQ(ReadBytes(Path()), before);
+  EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini");
+}
+
+// A FIFO, a folder or a device named config.ini is refused at once:
+// nothing blocks on opening it.
+TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"fifo", [&] { ASSERT_EQ(::mkfifo(Path().c_str(), 0644), 0); }},
+      {"folder", [&] { ASSERT_EQ(::mkdir(Path().c_str(), 0755), 0); }},
+      {"device", [&] { ASSERT_EQ(::symlink("/dev/zero", Path().c_str()), 0); }},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Path());
+    c.make();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::alarm(10);  // a hang fails the case instead of the suite
+      int code = 0;
+      try {
+        LoadSettings([](std::string_view, const std::string&) {});
+        code = 1;
+      } catch (const EIniFileException& e) {
+        if (std::string(e.what()) != "Unable to read " + Path() + ": it is not a regular file" &&
+            std::string(c.name) != "folder") {
+          code = 2;
+        }
+      } catch (const EConvertError&) {
+        code = std::string(c.name) == "folder" ? 0 : 3;  // a folder reads as no file
+      }
+      try {
+        SaveSettings([](std::string_view) { return std::string("x"); });
+        code = 4;
+      } catch (const EIniFileException& e) {
+        if (std::string(e.what()) != "Unable to write to " + Path()) code = 5;
+      }
+      ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << c.name << ": it hung";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.name;
+  }
+}
+
+// A save waits for the one that holds the lock, and a holder that dies
+// never blocks the next.
+TEST_F(SettingsFile, OneWriterAtATime) {
+  WriteConfig(GoodValues());
+  for (const bool dies : {false, true}) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      const file_io::FileLock lock(Path());
+      const char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(dies ? 5000 : 400));
+      ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (dies) ::kill(holder, SIGKILL);
+    const auto start = std::chrono::steady_clock::now();
+    SaveSettings([](std::string_view) { return std::string("after"); });
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (dies) {
+      EXPECT_LT(waited, std::chrono::seconds(3)) << "a dead holder blocked the save";
+    } else {
+      EXPECT_GE(waited, std::chrono::milliseconds(200)) << "the save did not wait";
+    }
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(Load().values().at("DATABASEL"), "after");
+    EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini") << "the lock leaves no file";
+  }
+}
+
 // Killed at any moment during repeated saves, the file is never torn: it
 // always parses, holds all six keys, and each value is one of those saved.
 TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
@@ -364,6 +490,7 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> delay_us(0, 30000);
   int torn = 0;
+  int mixed = 0;
   for (int kill_number = 0; kill_number < 25; ++kill_number) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
@@ -396,8 +523,17 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
                                     : std::string(*value);
       if (std::find(rounds.begin(), rounds.end(), plain) == rounds.end()) ++torn;
     }
+    // All six from the same save, never a mix of two.
+    const auto values = testing::LoadAll().values();
+    for (const auto& [key, value] : values) {
+      if (value != values.begin()->second) ++mixed;
+    }
   }
   EXPECT_EQ(torn, 0);
+  EXPECT_EQ(mixed, 0);
+  // What a killed save left beside the file goes with the next save.
+  SaveSettings([&](std::string_view) { return rounds[0]; });
+  EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini");
 }
 
 #endif

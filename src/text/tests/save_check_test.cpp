@@ -15,6 +15,8 @@ const settings::SettingInfo& Setting(std::string_view key) { return *settings::F
 TEST(SaveCheck, GivesTheBytesToSave) {
   EXPECT_EQ(SavableBytes(Setting("UNITNAME"), u"  华东区 "), "  \xBB\xAA\xB6\xAB\xC7\xF8 ");
   EXPECT_EQ(SavableBytes(Setting("USERPASSL"), u""), "");
+  EXPECT_EQ(SavableBytes(Setting("USERPASSL"), std::u16string(1014, u'p') + u"  ").size(), 1016u);
+  EXPECT_EQ(SavableBytes(Setting("UNITNAME"), std::u16string(1023, u'店')).size(), 2046u);
   // A byte that was no code page 936 text when loaded goes back as it came.
   EXPECT_EQ(SavableBytes(Setting("STORENAME"), ToUnicode("\x81\x30\xFF")), "\x81\x30\xFF");
 }
@@ -42,6 +44,11 @@ const Refusal kRefusals[] = {
     {"secret_address", "SERVERIPL", u"10.0.0.1한", settings::SaveRule::kCodePage936, u""},
     {"secret_password", "USERPASSL", u"p\U0001F600", settings::SaveRule::kCodePage936, u""},
     {"secret_line_break", "USERPASSL", u"p\nw", settings::SaveRule::kOneLine, u""},
+    // Longer than a read of config.ini gives back, as stored: 1014 double-byte
+    // characters are 2028 bytes; a secret holds 1014 bytes.
+    {"too_long", "UNITNAME", std::u16string(1024, u'店'), settings::SaveRule::kReadLimit, u""},
+    {"secret_too_long", "USERPASSL", std::u16string(1015, u'p'), settings::SaveRule::kReadLimit,
+     u""},
 };
 
 class SaveCheckRefuses : public ::testing::TestWithParam<Refusal> {};
