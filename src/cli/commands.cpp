@@ -68,6 +68,12 @@ int Show(bool reveal, std::ostream& out, std::ostream& err) {
 
 int Get(const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
+  const std::string path = settings::ConfigFilePath();
+  if (!std::filesystem::exists(path)) {
+    // An empty value and no file at all are not the same to a script.
+    err << "storeconfig-cli: there is no " << MessageToTerminal(path) << '\n';
+    return 1;
+  }
   const Loaded loaded = Load();
   const auto it = loaded.values.find(key);
   if (it == loaded.values.end()) {
@@ -79,7 +85,7 @@ int Get(const std::string& key, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
-int Set(const std::vector<std::string>& assignments, std::ostream& err) {
+int Set(const std::vector<std::string>& assignments, std::ostream& out) {
   std::map<std::string, std::string, std::less<>> changes;  // code page 936 bytes
   std::vector<std::string> from_input;
   for (const std::string& assignment : assignments) {
@@ -107,23 +113,13 @@ int Set(const std::vector<std::string>& assignments, std::ostream& err) {
     changes[key] = FromTerminal(ReadSecret(key), KnownSetting(key));
   }
 
-  // No other save of the file comes between the read and the write.
-  const settings::file_io::FileLock lock(settings::ConfigFilePath());
-  // A value that did not load is never blanked by writing it back empty.
-  const Loaded loaded = Load();
+  // Only the keys given, and of those only the ones that change.
+  const std::vector<std::string_view> written = settings::SetSettings(changes);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
-    const std::string_view key = setting.key;
-    if (changes.count(key) == 0 && loaded.values.count(key) == 0) {
-      err << "storeconfig-cli: " << key << " could not be read from config.ini ("
-          << FailureText(loaded.failure) << "); nothing was changed. Set " << key
-          << " too, or repair the file.\n";
-      return 1;
-    }
+    if (changes.count(setting.key) == 0) continue;
+    const bool changed = std::find(written.begin(), written.end(), setting.key) != written.end();
+    out << (changed ? "changed   " : "unchanged ") << setting.key << '\n';
   }
-  settings::SaveSettings([&](std::string_view key) {
-    const auto change = changes.find(key);
-    return change != changes.end() ? change->second : loaded.values.find(key)->second;
-  });
   return 0;
 }
 

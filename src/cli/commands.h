@@ -17,8 +17,9 @@ int Show(bool reveal, std::ostream& out, std::ostream& err);
 int Get(const std::string& key, std::ostream& out, std::ostream& err);
 
 // Changes the named keys (KEY=VALUE; a secret key named alone takes its
-// value from standard input) and writes all six.
-int Set(const std::vector<std::string>& assignments, std::ostream& err);
+// value from standard input): writes those whose value differs, the others
+// keep their bytes, and prints "changed   KEY" or "unchanged KEY" for each.
+int Set(const std::vector<std::string>& assignments, std::ostream& out);
 
 // One line per finding on the file, its sections and its six values.
 int Check(std::ostream& out);

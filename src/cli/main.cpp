@@ -42,8 +42,9 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> assignments;
   CLI::App* set = app.add_subcommand(
       "set",
-      "Change settings and write all six. SERVERIPL and USERPASSL are named alone and read "
-      "from standard input, one line each (from a prompt without echo on a terminal)");
+      "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
+      "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "
+      "(from a prompt without echo on a terminal)");
   set->add_option("KEY=VALUE", assignments, "A setting and its new value, or SERVERIPL/USERPASSL")
       ->required();
   add_dir(set);
@@ -69,7 +70,7 @@ int main(int argc, char* argv[]) {
   try {
     if (*show) return cli::Show(reveal, std::cout, std::cerr);
     if (*get) return cli::Get(key, std::cout, std::cerr);
-    if (*set) return cli::Set(assignments, std::cerr);
+    if (*set) return cli::Set(assignments, std::cout);
     return cli::Check(std::cout);
   } catch (const cli::UsageError& e) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';

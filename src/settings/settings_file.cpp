@@ -1,6 +1,7 @@
 #include "settings/settings_file.h"
 
 #include <exception>
+#include <optional>
 #include <stdexcept>
 
 #include "settings/build_settings.h"
@@ -66,6 +67,48 @@ void LoadSettings(const Receiver& receiver) {
   if (first_failure) std::rethrow_exception(first_failure);
 }
 
+namespace {
+
+// The stored form of a setting's trimmed text.
+std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
+  CheckReadLimit(setting, trimmed);
+  return setting.secret ? std::string(kValueMarker) + ScrambleText(trimmed, kCodecKey) : trimmed;
+}
+
+}  // namespace
+
+std::vector<std::string_view> SetSettings(
+    const std::map<std::string, std::string, std::less<>>& values) {
+  const std::string path = ConfigFilePath();
+  const file_io::FileLock lock(path);
+  file_io::RemoveLeftovers(path);
+  const IniFile ini(path);
+  std::optional<IniEdit> edit;  // only when something changes
+  std::vector<std::string_view> written;
+  for (const SettingInfo& setting : kSettingTable) {
+    const auto given = values.find(setting.key);
+    if (given == values.end()) continue;
+    const std::string text = Trim(given->second);
+    if (const auto present = ini.Find(setting.section, setting.key)) {
+      std::optional<std::string> clear = *present;
+      if (setting.secret) {
+        try {
+          clear = UnscrambleStoredValue(*present);
+        } catch (const EConvertError&) {
+          clear.reset();  // a damaged value is rewritten
+        }
+      }
+      if (clear == text) continue;
+    }
+    const std::string stored = StoredForm(setting, text);
+    if (!edit) edit.emplace(path);
+    edit->WriteString(setting.section, setting.key, stored);
+    written.push_back(setting.key);
+  }
+  if (edit) edit->Commit();
+  return written;
+}
+
 void SaveSettings(const Provider& provider) {
   const std::string path = ConfigFilePath();
   // One writer at a time, and one replacement of the file for the six
@@ -74,11 +117,8 @@ void SaveSettings(const Provider& provider) {
   file_io::RemoveLeftovers(path);
   IniEdit edit(path);
   for (const SettingInfo& setting : kSettingTable) {
-    const std::string text = Trim(provider(setting.key));
-    CheckReadLimit(setting, text);
-    edit.WriteString(
-        setting.section, setting.key,
-        setting.secret ? std::string(kValueMarker) + ScrambleText(text, kCodecKey) : text);
+    edit.WriteString(setting.section, setting.key,
+                     StoredForm(setting, Trim(provider(setting.key))));
   }
   edit.Commit();
 }

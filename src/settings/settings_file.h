@@ -3,8 +3,10 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace settings {
 
@@ -57,5 +59,13 @@ void LoadSettings(const Receiver& receiver);
 // the value marker. A failed write is raised at once; the keys written
 // before it keep their new values.
 void SaveSettings(const Provider& provider);
+
+// Writes only the settings given (key to text), each trimmed, the address
+// and the password scrambled behind the value marker, in one replacement of
+// config.ini under the lock. A setting whose present value, in the clear,
+// equals its new one is not rewritten, and nothing is written when none
+// changed. Returns the keys written, in kSettingTable's order.
+std::vector<std::string_view> SetSettings(
+    const std::map<std::string, std::string, std::less<>>& values);
 
 }  // namespace settings

@@ -87,6 +87,10 @@ TEST_F(Cli, ShowPrintsWhatLoadedAndTheFailure) {
 }
 
 TEST_F(Cli, GetPrintsOneValueInTheClear) {
+  const Result missing = ::Cli({"get", "UNITNAME"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("there is no " + dir_.File("config.ini")), std::string::npos);
   Provision();
   EXPECT_EQ(::Cli({"get", "USERPASSL"}).out, "s3cret\n");
   EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, "华东区\n");
@@ -111,18 +115,41 @@ TEST_F(Cli, SetWritesWhatTheWindowReads) {
   EXPECT_EQ(Config().find("new pw"), std::string::npos);
 }
 
-TEST_F(Cli, SetOnAFreshFolderNeedsAllThatCannotBeRead) {
+// set writes the keys it is given and no other; a value equal to the
+// present one (in the clear) is not rewritten, and the output says which
+// changed.
+TEST_F(Cli, SetWritesOnlyWhatChanges) {
   Result r = ::Cli({"set", "DATABASEL=pos"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("SERVERIPL could not be read"), std::string::npos) << r.err;
-  EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
-
-  r = ::Cli({"set", "SERVERIPL", "USERPASSL", "DATABASEL=pos"}, "192.168.0.9\r\npw\n");
   EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "changed   DATABASEL\n");
+  EXPECT_EQ(Config(), "[server]\r\nDATABASEL=pos\r\n");
+
+  r = ::Cli({"set", "SERVERIPL", "USERPASSL", "DATABASEL=pos", "UNITNAME=u"},
+            "192.168.0.9\r\npw\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "changed   SERVERIPL\nunchanged DATABASEL\nchanged   USERPASSL\nchanged   UNITNAME\n");
   const auto values = Loaded();
   EXPECT_EQ(values.at("SERVERIPL"), "192.168.0.9");
   EXPECT_EQ(values.at("USERPASSL"), "pw");
-  EXPECT_EQ(values.at("UNITNAME"), "");
+
+  // The same again changes nothing, not even the scrambled form.
+  const std::string before = Config();
+#ifndef _WIN32
+  struct stat old_file {};
+  ASSERT_EQ(::stat(dir_.File("config.ini").c_str(), &old_file), 0);
+#endif
+  r = ::Cli({"set", "SERVERIPL", "USERPASSL", "DATABASEL= pos ", "UNITNAME=u"},
+            "192.168.0.9\npw\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "unchanged SERVERIPL\nunchanged DATABASEL\nunchanged USERPASSL\nunchanged UNITNAME\n");
+  EXPECT_EQ(Config(), before);
+#ifndef _WIN32
+  struct stat new_file {};
+  ASSERT_EQ(::stat(dir_.File("config.ini").c_str(), &new_file), 0);
+  EXPECT_EQ(new_file.st_ino, old_file.st_ino) << "the file was replaced";
+#endif
 }
 
 TEST_F(Cli, SetRefusesWhatItCannotActOn) {
@@ -156,17 +183,18 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
   }
 }
 
-TEST_F(Cli, SetKeepsAValueThatDidNotLoadByRefusing) {
+// A value that is not given keeps its bytes, even one that does not load.
+TEST_F(Cli, SetLeavesTheOtherValuesAsTheyAre) {
   Provision();
   std::string config = Config();
   config.replace(config.find("SERVERIPL=") + 10 + 16, 2, "ZZ");
   WriteBytes(dir_.File("config.ini"), config);
   Result r = ::Cli({"set", "DATABASEL=other"});
-  EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.err.find("nothing was changed"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 0) << r.err;
+  config.replace(config.find("DATABASEL=pos"), 13, "DATABASEL=other");
   EXPECT_EQ(Config(), config);
-  // Setting the broken value as well repairs the file.
-  r = ::Cli({"set", "DATABASEL=other", "SERVERIPL"}, "10.9.9.9\n");
+  // Setting the broken value repairs it.
+  r = ::Cli({"set", "SERVERIPL"}, "10.9.9.9\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(Loaded().at("SERVERIPL"), "10.9.9.9");
 }
@@ -236,8 +264,9 @@ TEST_F(Cli, CheckAndShowAFileMarkedUtf8) {
 
 TEST_F(Cli, DirActsOnAnotherFolder) {
   TempDir other;
-  const Result r =
-      ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u"}, "h\np\n");
+  const Result r = ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u",
+                          "STORENAME=s", "DATABASEL=d", "USERIDSAL=i"},
+                         "h\np\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
   EXPECT_EQ(::Cli({"get", "UNITNAME", "--dir", other.path()}).out, "u\n");
