@@ -92,9 +92,16 @@ mode_t CreationMode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
+// Where the folder takes no new file. The space for the new contents is
+// reserved before a byte of the old is touched, so that a full disk leaves
+// the old file whole; then they are written from the start and the rest cut.
 void RewriteInPlace(const std::string& target, std::string_view contents, const std::string& path) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-  if (!fd.valid() || !WriteAll(fd.get(), contents) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd.valid()) FailWrite(path);
+  const auto size = static_cast<off_t>(contents.size());
+  if (size > 0 && ::posix_fallocate(fd.get(), 0, size) != 0) FailWrite(path);
+  if (!WriteAll(fd.get(), contents) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0 ||
+      !fd.Close()) {
     FailWrite(path);
   }
 }
@@ -148,8 +155,11 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   std::string temp = dir + "/" + TempPrefix(target) + "XXXXXX";
   Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd.valid()) {
-    // The folder allows no new file: a writable file is rewritten where it stands.
-    if (exists) return RewriteInPlace(target, contents, path);
+    // Only where the folder's permissions allow no new file is a writable
+    // file rewritten where it stands; no space, no inodes or a quota refuse
+    // the write.
+    if (exists && (errno == EACCES || errno == EPERM))
+      return RewriteInPlace(target, contents, path);
     FailWrite(path);
   }
 

@@ -5,10 +5,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <csignal>
 #include <string>
 
 #include "settings/errors.h"
@@ -237,6 +239,22 @@ TEST_F(IniFilePermissions, FolderWithoutWriteAccessStillLetsAWritableFileChange)
   EXPECT_EQ(message, "");
   EXPECT_EQ(ReadBytes(path_), kNew);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
+}
+
+// Even rewritten in place, a file the new contents do not fit keeps its old
+// contents: the space is reserved before anything is cut.
+TEST_F(IniFilePermissions, InPlaceOnAFullDiskKeepsTheOldFile) {
+  WriteBytes(path_, kOld);
+  GiveAway(path_);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  const std::string message = testing::RunUnprivileged([&] {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead
+    const rlimit limit{1024, 1024};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    IniFile(path_).WriteString("server", "DATABASEL", std::string(4096, 'v'));
+  });
+  EXPECT_EQ(message, WriteMessage(path_));
+  EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
 TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
