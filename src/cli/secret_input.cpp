@@ -4,12 +4,14 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
 #include <iostream>
+#include <iterator>
 
 #include "cli/usage_error.h"
 #include "text/code_page_text.h"
@@ -35,22 +37,32 @@ bool ReadTerminalLine(std::string& line) {
   return true;
 }
 
-// Turns the console's echo off for the scope.
+// The console's mode before the echo went off, for a Ctrl-C at the prompt.
+DWORD saved_console_mode = 0;
+
+BOOL WINAPI RestoreOnCtrlC(DWORD /*event*/) {
+  SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_console_mode);
+  return FALSE;  // and end as the system ends a program on Ctrl-C
+}
+
+// Turns the console's echo off for the scope; Ctrl-C turns it on again.
 class NoEcho {
  public:
   NoEcho() : input_(GetStdHandle(STD_INPUT_HANDLE)) {
-    if (!GetConsoleMode(input_, &saved_)) return;
-    active_ = SetConsoleMode(input_, saved_ & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+    if (!GetConsoleMode(input_, &saved_console_mode)) return;
+    SetConsoleCtrlHandler(&RestoreOnCtrlC, TRUE);
+    active_ =
+        SetConsoleMode(input_, saved_console_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
   }
   NoEcho(const NoEcho&) = delete;
   NoEcho& operator=(const NoEcho&) = delete;
   ~NoEcho() {
-    if (active_) SetConsoleMode(input_, saved_);
+    if (active_) SetConsoleMode(input_, saved_console_mode);
+    SetConsoleCtrlHandler(&RestoreOnCtrlC, FALSE);
   }
 
  private:
   HANDLE input_;
-  DWORD saved_ = 0;
   bool active_ = false;
 };
 #else
@@ -58,23 +70,44 @@ bool InputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 bool ReadTerminalLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
 
-// Turns the terminal's echo off for the scope.
+// The terminal's settings before the echo went off, for a signal that ends
+// the program at the prompt.
+termios saved_terminal{};
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+extern "C" void RestoreAndEnd(int signal_number) {
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+// Turns the terminal's echo off for the scope; Ctrl-C and the other
+// signals that end the program turn it on again first.
 class NoEcho {
  public:
   NoEcho() {
-    if (::tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios quiet = saved_;
+    if (::tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
+    struct sigaction restore {};
+    restore.sa_handler = &RestoreAndEnd;
+    sigemptyset(&restore.sa_mask);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &restore, &previous_[i]);
+    }
+    termios quiet = saved_terminal;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
   }
   NoEcho(const NoEcho&) = delete;
   NoEcho& operator=(const NoEcho&) = delete;
   ~NoEcho() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
+    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
+    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+      ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
   }
 
  private:
-  termios saved_{};
+  struct sigaction previous_[std::size(kEndingSignals)]{};
   bool active_ = false;
 };
 #endif

@@ -4,8 +4,10 @@
 #ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -336,6 +338,41 @@ TEST_F(Cli, SecretFromAPromptWithoutEcho) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
   EXPECT_EQ(seen.find("typed secret"), std::string::npos) << seen;
   EXPECT_EQ(Loaded().at("USERPASSL"), "typed secret");
+}
+
+// Ctrl-C at the prompt ends the program with the terminal's echo on again.
+TEST_F(Cli, CtrlCAtThePromptRestoresTheEcho) {
+  Provision();
+  const std::string before = Config();
+  int master = -1;
+  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::execl(STORECONFIG_CLI, STORECONFIG_CLI, "set", "USERPASSL", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  std::string seen;
+  char buffer[256];
+  pollfd fd{master, POLLIN, 0};
+  while (seen.find("USERPASSL: ") == std::string::npos && ::poll(&fd, 1, 5000) > 0) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_NE(seen.find("USERPASSL: "), std::string::npos) << seen;
+  ::usleep(100000);  // the echo is off once the prompt is out
+  termios during{};
+  ASSERT_EQ(::tcgetattr(master, &during), 0);
+  EXPECT_EQ(during.c_lflag & ECHO, 0u) << "no echo at the prompt";
+  ASSERT_EQ(::write(master, "\x03", 1), 1);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(master, &after), 0);
+  EXPECT_NE(after.c_lflag & ECHO, 0u) << "the echo stays off";
+  ::close(master);
+  EXPECT_EQ(Config(), before);
 }
 #endif
 
