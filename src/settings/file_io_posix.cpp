@@ -48,10 +48,11 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The prefix of the temporary files beside `target`.
+// The prefix of the temporary files beside `target`: hidden, and named so
+// that no file of the operator's is taken for one.
 std::string TempPrefix(const std::string& target) {
   const auto slash = target.find_last_of('/');
-  return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+  return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
 }
 
 // Follows symbolic links to the file they finally name, which may not exist yet.

@@ -531,9 +531,11 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   }
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(mixed, 0);
-  // What a killed save left beside the file goes with the next save.
+  // What a killed save left beside the file goes with the next save; a
+  // file of the operator's stays.
+  WriteBytes(dir_.File(".config.ini.backup"), "mine");
   SaveSettings([&](std::string_view) { return rounds[0]; });
-  EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini");
+  EXPECT_EQ(testing::ListDir(dir_.path()), ".config.ini.backup config.ini");
 }
 
 #endif
