@@ -76,8 +76,16 @@ void IniEdit::WriteString(std::string_view section, std::string_view key, std::s
     return;
   }
   // A marked file keeps its mark and its encoding.
-  text_ = ini::WithValue(text_, file_encoding::CodePageToUtf8(section),
-                         file_encoding::CodePageToUtf8(key), file_encoding::CodePageToUtf8(value),
+  const std::string section_text = file_encoding::CodePageToUtf8(section);
+  const std::string key_text = file_encoding::CodePageToUtf8(key);
+  // A value written back as it was read keeps its bytes, and with them the
+  // characters that code page 936 cannot hold (read as '?').
+  const auto present =
+      ini::FindValue(text_, section_text, key_text, std::string::npos, ini::Encoding::kUtf8);
+  if (present && file_encoding::Utf8ToCodePage(*present).substr(0, ini::kMaxValueLength) == value) {
+    return;
+  }
+  text_ = ini::WithValue(text_, section_text, key_text, file_encoding::CodePageToUtf8(value),
                          ini::Encoding::kUtf8);
 }
 

@@ -47,6 +47,8 @@ class IniEdit {
   // name>") when it exists but cannot be read or written.
   explicit IniEdit(std::string file_name);
 
+  // In a file marked UTF-8 or UTF-16LE, a value equal to what a read gives
+  // is left as it stands, characters without a code page 936 form included.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
   // Replaces the file with the edited text, durably.

@@ -166,6 +166,9 @@ TEST(IniFile, FilesWithAByteOrderMark) {
     // A character without a code page 936 form reads as '?' for each of
     // its UTF-16 units, as Windows converts it.
     EXPECT_EQ(ini.ReadString(store, "k", ""), "\xB5\xA5 ??");
+    // Written back as read, the value keeps the characters code page 936 lacks.
+    ini.WriteString(store, "K", "\xB5\xA5 ??");
+    EXPECT_EQ(ReadBytes(path), c.before);
     ini.WriteString(store, "K", "\xCE\xBB");  // 位
     EXPECT_EQ(ReadBytes(path), c.after);
     EXPECT_EQ(ini.ReadString(store, "K", ""), "\xCE\xBB");
