@@ -1,7 +1,7 @@
 // Whole-file reads and durable, atomic replacement of a file's contents.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +45,15 @@ class FileLock {
  private:
   std::string key_;
 };
+
+namespace detail {
+// What each system brings to FileLock: the key of the file's lock (files
+// with the same key share it), and the lock itself (-1 where none was
+// granted).
+std::string LockKey(const std::string& path);
+std::intptr_t AcquireLock(const std::string& key);
+void ReleaseLock(std::intptr_t handle);
+}  // namespace detail
 
 // Removes what a save that died left beside `path` (its temporary files).
 // Only while holding the FileLock on `path`: then no live save has one.

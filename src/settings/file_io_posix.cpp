@@ -6,8 +6,7 @@
 
 #include <cerrno>
 #include <climits>
-#include <map>
-#include <mutex>
+#include <cstdint>
 #include <string>
 
 #include "settings/errors.h"
@@ -183,47 +182,27 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   SyncDirectory(dir);
 }
 
-namespace {
-
-// The locks this process holds: the folder's descriptor and a count.
-struct Held {
-  int fd;
-  int count;
-};
-std::mutex held_mutex;
-std::map<std::string, Held>& HeldLocks() {
-  static std::map<std::string, Held> held;
-  return held;
-}
-
-}  // namespace
+namespace detail {
 
 // The lock is on the folder that holds the file (after its links): the
 // file itself is replaced by a rename at every save, and a lock file would
 // be one more file in the client application's folder.
-FileLock::FileLock(const std::string& path) : key_(DirectoryOf(ResolveLinks(path))) {
-  const std::lock_guard<std::mutex> guard(held_mutex);
-  auto& held = HeldLocks();
-  if (auto it = held.find(key_); it != held.end()) {
-    ++it->second.count;
-    return;
-  }
-  const int fd = ::open(key_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+std::string LockKey(const std::string& path) { return DirectoryOf(ResolveLinks(path)); }
+
+std::intptr_t AcquireLock(const std::string& key) {
+  const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd >= 0) {
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-  held[key_] = Held{fd, 1};
+  return fd;
 }
 
-FileLock::~FileLock() {
-  const std::lock_guard<std::mutex> guard(held_mutex);
-  auto& held = HeldLocks();
-  const auto it = held.find(key_);
-  if (it == held.end() || --it->second.count > 0) return;
-  if (it->second.fd >= 0) ::close(it->second.fd);  // releases the lock
-  held.erase(it);
+void ReleaseLock(std::intptr_t handle) {
+  if (handle >= 0) ::close(static_cast<int>(handle));  // releases the lock
 }
+
+}  // namespace detail
 
 void RemoveLeftovers(const std::string& path) {
   const std::string target = ResolveLinks(path);

@@ -3,8 +3,7 @@
 #undef ReplaceFile
 
 #include <algorithm>
-#include <map>
-#include <mutex>
+#include <cstdint>
 #include <string>
 
 #include "settings/errors.h"
@@ -121,16 +120,6 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
 
 namespace {
 
-struct Held {
-  HANDLE mutex;
-  int count;
-};
-std::mutex held_mutex;
-std::map<std::string, Held>& HeldLocks() {
-  static std::map<std::string, Held> held;
-  return held;
-}
-
 // The name of the lock: a named mutex of the session, which the system
 // releases when its holder dies (an abandoned mutex is granted).
 std::wstring LockName(const std::string& key) {
@@ -149,33 +138,31 @@ std::wstring LockName(const std::string& key) {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path) {
+namespace detail {
+
+std::string LockKey(const std::string& path) {
   char full[MAX_PATH + 1] = {};
   const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  key_ = length > 0 && length <= MAX_PATH ? std::string(full, length) : path;
-  CharUpperBuffA(key_.data(), static_cast<DWORD>(key_.size()));
-  const std::lock_guard<std::mutex> guard(held_mutex);
-  auto& held = HeldLocks();
-  if (auto it = held.find(key_); it != held.end()) {
-    ++it->second.count;
-    return;
-  }
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(key_).c_str());
-  if (mutex != nullptr) WaitForSingleObject(mutex, INFINITE);
-  held[key_] = Held{mutex, 1};
+  std::string key = length > 0 && length <= MAX_PATH ? std::string(full, length) : path;
+  CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
+  return key;
 }
 
-FileLock::~FileLock() {
-  const std::lock_guard<std::mutex> guard(held_mutex);
-  auto& held = HeldLocks();
-  const auto it = held.find(key_);
-  if (it == held.end() || --it->second.count > 0) return;
-  if (it->second.mutex != nullptr) {
-    ReleaseMutex(it->second.mutex);
-    CloseHandle(it->second.mutex);
-  }
-  held.erase(it);
+std::intptr_t AcquireLock(const std::string& key) {
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(key).c_str());
+  if (mutex == nullptr) return -1;
+  WaitForSingleObject(mutex, INFINITE);
+  return reinterpret_cast<std::intptr_t>(mutex);
 }
+
+void ReleaseLock(std::intptr_t handle) {
+  if (handle == -1) return;
+  const HANDLE mutex = reinterpret_cast<HANDLE>(handle);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+}  // namespace detail
 
 // GetTempFileNameA's names are too common to remove by their pattern; a
 // save that died on Windows leaves its temporary file for the operator.

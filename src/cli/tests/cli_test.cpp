@@ -302,41 +302,66 @@ TEST_F(Cli, HelpForTheWholeAndEachCommand) {
 }
 
 #ifndef _WIN32
+// `set USERPASSL` on a terminal of its own, once its prompt is out.
+class Prompt {
+ public:
+  Prompt() {
+    pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      ::execl(STORECONFIG_CLI, STORECONFIG_CLI, "set", "USERPASSL", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ReadUntil("USERPASSL: ");
+    ::usleep(100000);  // the echo is off once the prompt is out
+  }
+  Prompt(const Prompt&) = delete;
+  Prompt& operator=(const Prompt&) = delete;
+  ~Prompt() {
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool Started() const { return pid_ > 0 && seen_.find("USERPASSL: ") != std::string::npos; }
+  void ReadUntil(const std::string& wanted) {
+    char buffer[256];
+    pollfd fd{master_, POLLIN, 0};
+    while (seen_.find(wanted) == std::string::npos && ::poll(&fd, 1, 5000) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  // Its status once it ended, and all it wrote.
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    char rest[256];
+    ssize_t n = 0;
+    while ((n = ::read(master_, rest, sizeof rest)) > 0) {
+      seen_.append(rest, static_cast<std::size_t>(n));
+    }
+    return status;
+  }
+  int master() const { return master_; }
+  const std::string& seen() const { return seen_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string seen_;
+};
+
 // On a terminal the secret is asked for at a prompt that does not echo it.
 TEST_F(Cli, SecretFromAPromptWithoutEcho) {
   Provision();
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl(STORECONFIG_CLI, STORECONFIG_CLI, "set", "USERPASSL", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  std::string seen;
-  const auto read_until = [&](const std::string& wanted) {
-    char buffer[256];
-    pollfd fd{master, POLLIN, 0};
-    while (seen.find(wanted) == std::string::npos && ::poll(&fd, 1, 5000) > 0) {
-      const ssize_t n = ::read(master, buffer, sizeof buffer);
-      if (n <= 0) break;
-      seen.append(buffer, static_cast<std::size_t>(n));
-    }
-  };
-  read_until("USERPASSL: ");
-  ASSERT_NE(seen.find("USERPASSL: "), std::string::npos) << seen;
-  ::usleep(100000);  // the echo is off once the prompt is out
+  Prompt prompt;
+  ASSERT_TRUE(prompt.Started()) << prompt.seen();
   const std::string typed = "typed secret\n";
-  ASSERT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  read_until("\n");
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  char rest[256];
-  ssize_t n = 0;
-  while ((n = ::read(master, rest, sizeof rest)) > 0)
-    seen.append(rest, static_cast<std::size_t>(n));
-  ::close(master);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-  EXPECT_EQ(seen.find("typed secret"), std::string::npos) << seen;
+  ASSERT_EQ(::write(prompt.master(), typed.data(), typed.size()),
+            static_cast<ssize_t>(typed.size()));
+  prompt.ReadUntil("\n");
+  const int status = prompt.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << prompt.seen();
+  EXPECT_EQ(prompt.seen().find("typed secret"), std::string::npos) << prompt.seen();
   EXPECT_EQ(Loaded().at("USERPASSL"), "typed secret");
 }
 
@@ -344,34 +369,17 @@ TEST_F(Cli, SecretFromAPromptWithoutEcho) {
 TEST_F(Cli, CtrlCAtThePromptRestoresTheEcho) {
   Provision();
   const std::string before = Config();
-  int master = -1;
-  const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::execl(STORECONFIG_CLI, STORECONFIG_CLI, "set", "USERPASSL", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  std::string seen;
-  char buffer[256];
-  pollfd fd{master, POLLIN, 0};
-  while (seen.find("USERPASSL: ") == std::string::npos && ::poll(&fd, 1, 5000) > 0) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-  }
-  ASSERT_NE(seen.find("USERPASSL: "), std::string::npos) << seen;
-  ::usleep(100000);  // the echo is off once the prompt is out
+  Prompt prompt;
+  ASSERT_TRUE(prompt.Started()) << prompt.seen();
   termios during{};
-  ASSERT_EQ(::tcgetattr(master, &during), 0);
+  ASSERT_EQ(::tcgetattr(prompt.master(), &during), 0);
   EXPECT_EQ(during.c_lflag & ECHO, 0u) << "no echo at the prompt";
-  ASSERT_EQ(::write(master, "\x03", 1), 1);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+  ASSERT_EQ(::write(prompt.master(), "\x03", 1), 1);
+  const int status = prompt.Wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   termios after{};
-  ASSERT_EQ(::tcgetattr(master, &after), 0);
+  ASSERT_EQ(::tcgetattr(prompt.master(), &after), 0);
   EXPECT_NE(after.c_lflag & ECHO, 0u) << "the echo stays off";
-  ::close(master);
   EXPECT_EQ(Config(), before);
 }
 #endif
