@@ -30,6 +30,40 @@ class Handle {
   HANDLE handle_;
 };
 
+// Another program may hold config.ini open for a moment (the client
+// application reading it, a second instance saving, a virus scanner), and a
+// file being replaced cannot be opened until the replacement is done: the
+// system then answers with a sharing violation or access denied. Those pass
+// within milliseconds, so a step that meets one is tried again for up to a
+// second; a lasting refusal is reported as before, its error kept.
+constexpr int kBusyRetries = 50;
+constexpr DWORD kBusyPauseMs = 20;
+
+bool Busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+template <typename Step>
+bool RetryWhileBusy(Step step) {
+  for (int retry = 0;; ++retry) {
+    if (step()) return true;
+    const DWORD error = GetLastError();
+    if (!Busy(error) || retry == kBusyRetries) return false;
+    Sleep(kBusyPauseMs);
+  }
+}
+
+HANDLE OpenWhenFree(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  RetryWhileBusy([&] {
+    handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    return handle != INVALID_HANDLE_VALUE;
+  });
+  return handle;
+}
+
 [[noreturn]] void FailWrite(const std::string& path) {
   throw EIniFileException("Unable to write to " + path);
 }
@@ -50,8 +84,7 @@ bool WriteAll(HANDLE file, std::string_view data) {
 }
 
 void RewriteInPlace(const std::string& path, std::string_view contents) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(OpenWhenFree(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING));
   if (!file.valid() || !WriteAll(file.get(), contents) || !FlushFileBuffers(file.get()) ||
       !file.Close()) {
     FailWrite(path);
@@ -61,8 +94,13 @@ void RewriteInPlace(const std::string& path, std::string_view contents) {
 }  // namespace
 
 std::optional<std::string> ReadFile(const std::string& path) {
-  Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw EIniFileException("Unable to read " + path);
+  }
+  // Sharing deletion lets a writer replace the file while it is being read.
+  Handle file(OpenWhenFree(path, GENERIC_READ,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
@@ -86,8 +124,8 @@ void CheckWritable(const std::string& path) {
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // a new file
   // A read-only file is refused, as the system refuses to write it.
   if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) FailWrite(path);
-  Handle probe(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle probe(OpenWhenFree(path, GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
   if (!probe.valid()) FailWrite(path);
 }
 
@@ -111,7 +149,10 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
   bool ok = file.valid() && WriteAll(file.get(), contents) && FlushFileBuffers(file.get());
   ok = file.Close() && ok;
-  ok = ok && MoveFileExA(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && RetryWhileBusy([&] {
+         return MoveFileExA(temp, path.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+       });
   if (!ok) {
     DeleteFileA(temp);
     FailWrite(path);

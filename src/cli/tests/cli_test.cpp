@@ -211,8 +211,16 @@ TEST_F(Cli, TwoWritersLoseNoUpdate) {
   const auto writer = [&](std::size_t which, const std::string& key) {
     for (int i = 1; i <= kRounds; ++i) {
       const std::string value = std::to_string(i);
-      if (::Cli({"set", key + "=" + value}).code != 0) ++lost[which];
-      if (::Cli({"get", key}).out != value + "\n") ++lost[which];
+      const Result set = ::Cli({"set", key + "=" + value});
+      if (set.code != 0) {
+        ++lost[which];
+        ADD_FAILURE() << "set " << key << "=" << value << ": " << set.err;
+      }
+      const Result get = ::Cli({"get", key});
+      if (get.out != value + "\n") {
+        ++lost[which];
+        ADD_FAILURE() << "get " << key << " after " << value << ": " << get.out << get.err;
+      }
     }
   };
   std::thread first(writer, std::size_t{0}, "DATABASEL");

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "settings/errors.h"
 #include "test_support.h"
@@ -193,6 +194,30 @@ TEST(IniFile, ReadOnlyAttributeIsRefused) {
   }
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadBytes(path), kOld);
+  EXPECT_EQ(ListDir(dir.path()), "config.ini");
+}
+
+// Another program holding the file for a moment (the client reading it, a
+// virus scanner) delays a read or a save; it does not fail it.
+TEST(IniFile, AFileHeldForAMomentIsWaitedFor) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  int round = 0;
+  for (const DWORD share :
+       {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    const std::string value = "held" + std::to_string(++round);
+    const HANDLE held =
+        CreateFileA(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+      Sleep(100);
+      CloseHandle(held);
+    });
+    EXPECT_NO_THROW(IniFile(path).WriteString("server", "DATABASEL", value)) << share;
+    release.join();
+    EXPECT_EQ(IniFile(path).ReadString("server", "DATABASEL", ""), value) << share;
+  }
   EXPECT_EQ(ListDir(dir.path()), "config.ini");
 }
 #else
