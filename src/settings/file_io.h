@@ -6,14 +6,34 @@
 #include <string>
 #include <string_view>
 
+#include "settings/errors.h"
+
 namespace settings::file_io {
 
+// A read or a write the system refused, with its reason in the system's
+// words: "Unable to write to <path>: <reason>".
+class FileError : public EIniFileException {
+ public:
+  FileError(std::string_view failure, const std::string& path, std::string reason);
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
+};
+
+// The reason given for a file that exists but is a FIFO, a device or a folder.
+inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
+
+[[noreturn]] void FailRead(const std::string& path, std::string reason);
+[[noreturn]] void FailWrite(const std::string& path, std::string reason);
+
 // The bytes of the file at `path`, or nothing when it does not exist.
-// Throws EIniFileException when it exists but cannot be read or is no
-// regular file (a FIFO, a device, a folder): nothing blocks on opening it.
+// Throws FileError ("Unable to read <path>: <reason>") when it exists but
+// cannot be read or is no regular file (a FIFO, a device, a folder):
+// nothing blocks on opening it.
 std::optional<std::string> ReadFile(const std::string& path);
 
-// Throws EIniFileException("Unable to write to <path>") when the file
+// Throws FileError ("Unable to write to <path>: <reason>") when the file
 // exists but may not be written, or is no regular file. A missing file
 // passes: it will be created.
 void CheckWritable(const std::string& path);
@@ -25,7 +45,7 @@ void CheckWritable(const std::string& path);
 // its permission bits and, where allowed, its owner. A file that may not be
 // written is refused even where its folder would allow the rename. Where the
 // folder allows no new file, a writable file is rewritten in place.
-// Throws EIniFileException("Unable to write to <path>") on failure, leaving
+// Throws FileError ("Unable to write to <path>: <reason>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
 void ReplaceFile(const std::string& path, std::string_view contents);
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include "settings/errors.h"
 #include "settings/file_io.h"
@@ -36,8 +37,11 @@ class Fd {
   int fd_;
 };
 
-[[noreturn]] void FailWrite(const std::string& path) {
-  throw EIniFileException("Unable to write to " + path);
+// The system's words for `error` (an errno value).
+std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+[[noreturn]] void FailWriteCode(const std::string& path, int error) {
+  FailWrite(path, Reason(error));
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -97,12 +101,15 @@ mode_t CreationMode() {
 // the old file whole; then they are written from the start and the rest cut.
 void RewriteInPlace(const std::string& target, std::string_view contents, const std::string& path) {
   Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
-  if (!fd.valid()) FailWrite(path);
+  if (!fd.valid()) FailWriteCode(path, errno);
   const auto size = static_cast<off_t>(contents.size());
-  if (size > 0 && ::posix_fallocate(fd.get(), 0, size) != 0) FailWrite(path);
+  if (size > 0) {
+    if (const int error = ::posix_fallocate(fd.get(), 0, size); error != 0)
+      FailWriteCode(path, error);
+  }
   if (!WriteAll(fd.get(), contents) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0 ||
       !fd.Close()) {
-    FailWrite(path);
+    FailWriteCode(path, errno);
   }
 }
 
@@ -113,13 +120,11 @@ std::optional<std::string> ReadFile(const std::string& path) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-    throw EIniFileException("Unable to read " + path);
+    FailRead(path, Reason(errno));
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw EIniFileException("Unable to read " + path);
-  if (!S_ISREG(st.st_mode)) {
-    throw EIniFileException("Unable to read " + path + ": it is not a regular file");
-  }
+  if (::fstat(fd.get(), &st) != 0) FailRead(path, Reason(errno));
+  if (!S_ISREG(st.st_mode)) FailRead(path, std::string(kNotARegularFile));
   std::string contents;
   if (st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
@@ -128,7 +133,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EIniFileException("Unable to read " + path);
+      FailRead(path, Reason(errno));
     }
     contents.append(buffer, static_cast<std::size_t>(n));
   }
@@ -138,10 +143,10 @@ std::optional<std::string> ReadFile(const std::string& path) {
 void CheckWritable(const std::string& path) {
   struct stat old {};
   if (::stat(path.c_str(), &old) != 0) return;  // a new file
-  if (!S_ISREG(old.st_mode)) FailWrite(path);
+  if (!S_ISREG(old.st_mode)) FailWrite(path, std::string(kNotARegularFile));
   // The file itself must be writable, not only its folder.
   Fd probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!probe.valid()) FailWrite(path);
+  if (!probe.valid()) FailWriteCode(path, errno);
 }
 
 void ReplaceFile(const std::string& path, std::string_view contents) {
@@ -160,24 +165,30 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
     // the write.
     if (exists && (errno == EACCES || errno == EPERM))
       return RewriteInPlace(target, contents, path);
-    FailWrite(path);
+    FailWriteCode(path, errno);
   }
 
-  bool ok = WriteAll(fd.get(), contents);
+  // The first step that fails gives the reason.
+  int error = 0;
+  const auto step = [&error](bool done) {
+    if (!done && error == 0) error = errno;
+    return done;
+  };
+  bool ok = step(WriteAll(fd.get(), contents));
   if (ok && exists && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
     // Only a privileged process may give a file away; the group alone may
     // still be kept, and with the permission bits it keeps the access of
     // those who share the file. A file that would keep neither is not
     // replaced.
-    ok = ::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0;
+    ok = step(::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0);
   }
-  ok = ok && ::fchmod(fd.get(), exists ? (old.st_mode & 07777) : CreationMode()) == 0;
-  ok = ok && ::fsync(fd.get()) == 0;
-  ok = fd.Close() && ok;
-  ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+  ok = ok && step(::fchmod(fd.get(), exists ? (old.st_mode & 07777) : CreationMode()) == 0);
+  ok = ok && step(::fsync(fd.get()) == 0);
+  ok = step(fd.Close()) && ok;
+  ok = ok && step(::rename(temp.c_str(), target.c_str()) == 0);
   if (!ok) {
     ::unlink(temp.c_str());
-    FailWrite(path);
+    FailWriteCode(path, error);
   }
   SyncDirectory(dir);
 }

@@ -64,8 +64,27 @@ HANDLE OpenWhenFree(const std::string& path, DWORD access, DWORD share, DWORD di
   return handle;
 }
 
-[[noreturn]] void FailWrite(const std::string& path) {
-  throw EIniFileException("Unable to write to " + path);
+// The system's words for `error` (a GetLastError value), in the ANSI code
+// page, without the line break and the full stop that end them.
+std::string Reason(DWORD error) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string reason =
+      length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(error);
+  LocalFree(text);
+  while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  // The ideographic full stop of a Chinese system, in code page 936.
+  if (reason.ends_with("\xA1\xA3")) reason.resize(reason.size() - 2);
+  return reason;
+}
+
+[[noreturn]] void FailWriteCode(const std::string& path, DWORD error) {
+  FailWrite(path, Reason(error));
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -83,12 +102,28 @@ bool WriteAll(HANDLE file, std::string_view data) {
   return true;
 }
 
+// Where the folder takes no new file. The space for the new contents is
+// reserved before a byte of the old is touched, so that a full disk leaves
+// the old file whole; then they are written from the start and the rest cut.
 void RewriteInPlace(const std::string& path, std::string_view contents) {
-  Handle file(OpenWhenFree(path, GENERIC_WRITE, 0, TRUNCATE_EXISTING));
-  if (!file.valid() || !WriteAll(file.get(), contents) || !FlushFileBuffers(file.get()) ||
-      !file.Close()) {
-    FailWrite(path);
+  Handle file(OpenWhenFree(path, GENERIC_WRITE, 0, OPEN_EXISTING));
+  if (!file.valid()) FailWriteCode(path, GetLastError());
+  LARGE_INTEGER size{};
+  size.QuadPart = static_cast<LONGLONG>(contents.size());
+  LARGE_INTEGER old_size{};
+  const auto at = [&](LONGLONG offset) {
+    LARGE_INTEGER position{};
+    position.QuadPart = offset;
+    return SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN) != 0;
+  };
+  const bool reserved =
+      GetFileSizeEx(file.get(), &old_size) != 0 &&
+      (size.QuadPart <= old_size.QuadPart || (at(size.QuadPart) && SetEndOfFile(file.get()) != 0));
+  if (!reserved || !at(0) || !WriteAll(file.get(), contents) || !SetEndOfFile(file.get()) ||
+      !FlushFileBuffers(file.get())) {
+    FailWriteCode(path, GetLastError());
   }
+  if (!file.Close()) FailWriteCode(path, GetLastError());
 }
 
 }  // namespace
@@ -96,7 +131,7 @@ void RewriteInPlace(const std::string& path, std::string_view contents) {
 std::optional<std::string> ReadFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw EIniFileException("Unable to read " + path);
+    FailRead(path, std::string(kNotARegularFile));
   }
   // Sharing deletion lets a writer replace the file while it is being read.
   Handle file(OpenWhenFree(path, GENERIC_READ,
@@ -104,14 +139,14 @@ std::optional<std::string> ReadFile(const std::string& path) {
   if (!file.valid()) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    throw EIniFileException("Unable to read " + path);
+    FailRead(path, Reason(error));
   }
   std::string contents;
   char buffer[65536];
   for (;;) {
     DWORD read = 0;
     if (!::ReadFile(file.get(), buffer, sizeof buffer, &read, nullptr)) {
-      throw EIniFileException("Unable to read " + path);
+      FailRead(path, Reason(GetLastError()));
     }
     if (read == 0) break;
     contents.append(buffer, read);
@@ -122,11 +157,12 @@ std::optional<std::string> ReadFile(const std::string& path) {
 void CheckWritable(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // a new file
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailWrite(path, std::string(kNotARegularFile));
   // A read-only file is refused, as the system refuses to write it.
-  if ((attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) FailWrite(path);
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) FailWriteCode(path, ERROR_ACCESS_DENIED);
   Handle probe(OpenWhenFree(path, GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
-  if (!probe.valid()) FailWrite(path);
+  if (!probe.valid()) FailWriteCode(path, GetLastError());
 }
 
 void ReplaceFile(const std::string& path, std::string_view contents) {
@@ -136,9 +172,11 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
 
   char temp[MAX_PATH + 1];
   if (GetTempFileNameA(DirectoryOf(path).c_str(), "ini", 0, temp) == 0) {
-    // The folder allows no new file: a writable file is rewritten where it stands.
-    if (exists) return RewriteInPlace(path, contents);
-    FailWrite(path);
+    // Only where the folder's permissions allow no new file is a writable
+    // file rewritten where it stands; a full disk refuses the write.
+    const DWORD error = GetLastError();
+    if (exists && error == ERROR_ACCESS_DENIED) return RewriteInPlace(path, contents);
+    FailWriteCode(path, error);
   }
   // The new file takes the old one's hidden, system and archive marks.
   const DWORD kept = exists
@@ -147,15 +185,22 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
                          : 0;
   Handle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
-  bool ok = file.valid() && WriteAll(file.get(), contents) && FlushFileBuffers(file.get());
-  ok = file.Close() && ok;
-  ok = ok && RetryWhileBusy([&] {
+  // The first step that fails gives the reason.
+  DWORD error = ERROR_SUCCESS;
+  const auto step = [&error](bool done) {
+    if (!done && error == ERROR_SUCCESS) error = GetLastError();
+    return done;
+  };
+  bool ok = step(file.valid()) && step(WriteAll(file.get(), contents)) &&
+            step(FlushFileBuffers(file.get()) != 0);
+  ok = step(file.Close()) && ok;
+  ok = ok && step(RetryWhileBusy([&] {
          return MoveFileExA(temp, path.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-       });
+       }));
   if (!ok) {
     DeleteFileA(temp);
-    FailWrite(path);
+    FailWriteCode(path, error);
   }
 }
 

@@ -60,9 +60,9 @@ IniEdit::IniEdit(std::string file_name) : file_name_(std::move(file_name)) {
   std::optional<std::string> contents;
   try {
     contents = file_io::ReadFile(file_name_);
-  } catch (const EIniFileException&) {
+  } catch (const file_io::FileError& e) {
     // What cannot be read cannot be kept: refuse rather than lose it.
-    throw EIniFileException("Unable to write to " + file_name_);
+    file_io::FailWrite(file_name_, e.reason());
   }
   file_io::CheckWritable(file_name_);
   text_ = contents.value_or("");

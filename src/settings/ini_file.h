@@ -29,7 +29,8 @@ class IniFile {
   bool HasSection(std::string_view section) const;
 
   // Stores the value at once, durably. Throws EIniFileException
-  // ("Unable to write to <file name>") when the file cannot be written.
+  // ("Unable to write to <file name>: <reason>") when the file cannot be
+  // written.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
  private:
@@ -44,7 +45,7 @@ class IniFile {
 class IniEdit {
  public:
   // Reads the file. Throws EIniFileException ("Unable to write to <file
-  // name>") when it exists but cannot be read or written.
+  // name>: <reason>") when it exists but cannot be read or written.
   explicit IniEdit(std::string file_name);
 
   // In a file marked UTF-8 or UTF-16LE, a value equal to what a read gives

@@ -10,8 +10,10 @@
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <csignal>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "settings/errors.h"
@@ -37,7 +39,18 @@ mode_t ModeOf(const std::string& path) {
 }
 #endif
 
-std::string WriteMessage(const std::string& path) { return "Unable to write to " + path; }
+#ifdef _WIN32
+// The reason is the system's own text: that one is given is checked.
+void ExpectWriteRefusal(const std::string& message, const std::string& path) {
+  const std::string prefix = "Unable to write to " + path + ": ";
+  EXPECT_TRUE(message.starts_with(prefix) && message.size() > prefix.size()) << message;
+}
+#else
+// A refused write, with the system's reason for `error` (an errno value).
+std::string WriteMessage(const std::string& path, int error) {
+  return "Unable to write to " + path + ": " + std::generic_category().message(error);
+}
+#endif
 
 TEST(IniFile, ReadingAMissingFileGivesTheDefaultAndCreatesNothing) {
   TempDir dir;
@@ -190,7 +203,7 @@ TEST(IniFile, ReadOnlyAttributeIsRefused) {
     IniFile(path).WriteString("server", "DATABASEL", "new");
     ADD_FAILURE() << "no exception";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.what(), WriteMessage(path));
+    ExpectWriteRefusal(e.what(), path);
   }
   SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
   EXPECT_EQ(ReadBytes(path), kOld);
@@ -245,7 +258,7 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
   const std::string message =
       testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
-  EXPECT_EQ(message, WriteMessage(path_));
+  EXPECT_EQ(message, WriteMessage(path_, EACCES));
   EXPECT_EQ(ReadBytes(path_), kOld);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
 }
@@ -254,7 +267,7 @@ TEST_F(IniFilePermissions, FolderWithoutWriteAccessRefusesANewFile) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
   const std::string message =
       testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
-  EXPECT_EQ(message, WriteMessage(path_));
+  EXPECT_EQ(message, WriteMessage(path_, EACCES));
   EXPECT_FALSE(Exists(path_));
 }
 
@@ -281,7 +294,7 @@ TEST_F(IniFilePermissions, InPlaceOnAFullDiskKeepsTheOldFile) {
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     IniFile(path_).WriteString("server", "DATABASEL", std::string(4096, 'v'));
   });
-  EXPECT_EQ(message, WriteMessage(path_));
+  EXPECT_EQ(message, WriteMessage(path_, EFBIG));
   EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
@@ -290,10 +303,10 @@ TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
   GiveAway(path_);
   ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
   EXPECT_EQ(testing::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
-            "Unable to read " + path_);
+            "Unable to read " + path_ + ": " + std::generic_category().message(EACCES));
   EXPECT_EQ(
       testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-      WriteMessage(path_));
+      WriteMessage(path_, EACCES));
   EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
@@ -305,7 +318,7 @@ TEST(IniFile, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   WriteBytes(path, kOld);
   const std::string message = testing::RunWithFileSizeLimit(
       1024, [&] { IniFile(path).WriteString("server", "DATABASEL", big_value); });
-  EXPECT_EQ(message, WriteMessage(path));
+  EXPECT_EQ(message, WriteMessage(path, EFBIG));
   EXPECT_EQ(ReadBytes(path), kOld);
   EXPECT_EQ(ListDir(dir.path()), "config.ini");
 }
@@ -320,7 +333,11 @@ TEST(IniFile, WriteIntoAMissingFolderIsRefused) {
     IniFile(path).WriteString("server", "DATABASEL", "x");
     FAIL() << "no exception";
   } catch (const EIniFileException& e) {
-    EXPECT_EQ(e.what(), WriteMessage(path));
+#ifdef _WIN32
+    ExpectWriteRefusal(e.what(), path);
+#else
+    EXPECT_EQ(e.what(), WriteMessage(path, ENOENT));
+#endif
   }
 }
 

@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -382,7 +384,8 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
       return std::string("x");
     });
   });
-  EXPECT_EQ(message, "Unable to write to " + Path());
+  EXPECT_EQ(message,
+            "Unable to write to " + Path() + ": " + std::generic_category().message(EACCES));
   EXPECT_EQ(ReadBytes(Path()), before);
 }
 
@@ -396,7 +399,8 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFile) {
       return key == "USERPASSL" ? std::string(900, 'p') : std::string("new");
     });
   });
-  EXPECT_EQ(message, "Unable to write to " + Path());
+  EXPECT_EQ(message,
+            "Unable to write to " + Path() + ": " + std::generic_category().message(EFBIG));
   EXPECT_EQ(ReadBytes(Path()), before);
   EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini");
 }
@@ -436,7 +440,10 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
         SaveSettings([](std::string_view) { return std::string("x"); });
         code = 4;
       } catch (const EIniFileException& e) {
-        if (std::string(e.what()) != "Unable to write to " + Path()) code = 5;
+        if (std::string(e.what()) !=
+            "Unable to write to " + Path() + ": it is not a regular file") {
+          code = 5;
+        }
       }
       ::_exit(code);
     }

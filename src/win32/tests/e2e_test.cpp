@@ -180,7 +180,11 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
   ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
   Key(VK_SPACE);
   const Box box = program.WaitForBox();
-  EXPECT_EQ(box.text, L"Unable to write to " + Wide(Config()) + L".");
+  // The system's reason follows, in its own words.
+  const std::wstring refusal = L"Unable to write to " + Wide(Config()) + L": ";
+  EXPECT_TRUE(box.text.starts_with(refusal) && box.text.size() > refusal.size() + 1 &&
+              box.text.ends_with(L"."))
+      << box.text.size();
   EXPECT_TRUE(box.has_icon);
   PressEnter();
   EXPECT_EQ(program.Text(form::Edit_dwmc), L"x");

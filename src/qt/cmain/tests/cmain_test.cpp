@@ -326,8 +326,8 @@ class CmainTest : public QObject {
     window_->Edit_sjk->setText(QStringLiteral("db"));
     const std::vector<Box> boxes = Save();
     QCOMPARE(boxes.size(), 1u);
-    QCOMPARE(boxes[0].text,
-             QString("Unable to write to ") + QDir::currentPath() + QString("/config.ini."));
+    QCOMPARE(boxes[0].text, QString("Unable to write to ") + QDir::currentPath() +
+                                QString("/config.ini: it is not a regular file."));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(Field("Edit_sjk"), QString("db"));
     QVERIFY(window_->isVisible());
