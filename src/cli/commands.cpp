@@ -12,7 +12,9 @@
 #include "cli/usage_error.h"
 #include "settings/file_io.h"
 #include "settings/settings.h"
+#include "settings/value_rules.h"
 #include "text/code_page_text.h"
+#include "text/save_check.h"
 
 namespace cli {
 namespace {
@@ -141,7 +143,13 @@ int Check(std::ostream& out) {
     all_well = all_well && ok;
     out << (ok ? "ok       " : problem) << what << '\n';
   };
-  finding(true, MessageToTerminal(path), "");
+  // The window saves over the file: it must be writable too.
+  try {
+    settings::file_io::CheckWritable(path);
+    finding(true, MessageToTerminal(path), "");
+  } catch (const std::exception& e) {
+    finding(false, MessageToTerminal(e.what()), "bad      ");
+  }
   // Read as a load reads it: a file marked UTF-8 or UTF-16 included.
   const settings::IniFile ini(path);
   std::vector<std::string_view> sections;
@@ -153,7 +161,8 @@ int Check(std::ostream& out) {
   }
   for (std::string_view key : settings::kLoadOrder) {
     const settings::SettingInfo& setting = KnownSetting(key);
-    const auto stored = ini.Find(setting.section, key);
+    // The whole value: one longer than a read gives back is a finding.
+    const auto stored = ini.FindWhole(setting.section, key);
     if (!stored) {
       finding(false, key, "missing  ");
       continue;
@@ -170,6 +179,13 @@ int Check(std::ostream& out) {
     if (!text::IsCodePageText(plain)) {
       finding(false, std::string(key) + ": holds bytes that are no code page 936 text",
               "bad      ");
+      continue;
+    }
+    // What the window would refuse to save back as it stands.
+    try {
+      text::SavableBytes(setting, text::ToUnicode(plain));
+    } catch (const settings::ValueRefused& e) {
+      finding(false, RefusalText(e), "bad      ");
       continue;
     }
     finding(true, key, "");

@@ -29,16 +29,25 @@ std::string IniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+  auto value = FindWhole(section, key);
+  if (value && value->size() > ini::kMaxValueLength) value->resize(ini::kMaxValueLength);
+  return value;
+}
+
+std::optional<std::string> IniFile::FindWhole(std::string_view section,
+                                              std::string_view key) const {
   const auto contents = file_io::ReadFile(file_name_);
   if (!contents) return std::nullopt;
   const file_encoding::Kind kind = file_encoding::Detect(*contents);
-  if (kind == file_encoding::Kind::kCodePage936) return ini::FindValue(*contents, section, key);
+  if (kind == file_encoding::Kind::kCodePage936) {
+    return ini::FindValue(*contents, section, key, std::string::npos);
+  }
   // A marked file: found in its own encoding, handed over in code page 936.
   const auto value =
       ini::FindValue(Utf8Text(*contents, kind), file_encoding::CodePageToUtf8(section),
                      file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8);
   if (!value) return std::nullopt;
-  return file_encoding::Utf8ToCodePage(*value).substr(0, ini::kMaxValueLength);
+  return file_encoding::Utf8ToCodePage(*value);
 }
 
 bool IniFile::HasSection(std::string_view section) const {

@@ -25,6 +25,9 @@ class IniFile {
   // As ReadString, but nothing where ReadString gives the default.
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
+  // The whole stored value, however long: what a read would cut.
+  std::optional<std::string> FindWhole(std::string_view section, std::string_view key) const;
+
   // Whether the file holds the section.
   bool HasSection(std::string_view section) const;
 

@@ -56,8 +56,9 @@ void LoadSettings(const Receiver& receiver);
 
 // Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind
-// the value marker. A failed write is raised at once; the keys written
-// before it keep their new values.
+// the value marker, in one replacement of config.ini under the lock. Any
+// failure (a refused value, a provider's exception, a refused write) is
+// raised at once and leaves the file as it was, byte for byte.
 void SaveSettings(const Provider& provider);
 
 // Writes only the settings given (key to text), each trimmed, the address

@@ -1,7 +1,9 @@
 // storeconfig-cli through the real executable, on files in a scratch folder.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -259,6 +261,43 @@ TEST_F(Cli, CheckReportsEachFinding) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("ok       SERVERIPL\n"), std::string::npos) << r.out;
+}
+
+// What the window could not save back as it stands: a value longer than a
+// read gives back (the client reads it cut), a secret that is not one line,
+// a file that may not be written.
+TEST_F(Cli, CheckReportsWhatCouldNotBeSavedAsItStands) {
+  Provision();
+  std::string config = Config();
+  config.replace(config.find("DATABASEL=pos"), 13, "DATABASEL=" + std::string(2048, 'd'));
+  const std::size_t password = config.find("USERPASSL=") + 10;
+  config.replace(password, config.find("\r\n", password) - password,
+                 settings::testing::Stored("a\rb"));
+  WriteBytes(dir_.File("config.ini"), config);
+  Result r = ::Cli({"check"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("ok       " + dir_.File("config.ini") + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("bad      DATABASEL: the value is too long for config.ini (at most 2047 "
+                       "bytes in code page 936)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("bad      USERPASSL: a value is one line\n"), std::string::npos) << r.out;
+
+  Provision();
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesA(dir_.File("config.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+  r = ::Cli({"check"});
+  SetFileAttributesA(dir_.File("config.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+#else
+  // Root may write any file: the check runs as an unprivileged user.
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  r = cli::testing::Run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                             STORECONFIG_CLI, "check"});
+#endif
+  EXPECT_EQ(r.code, 1) << r.err;
+  EXPECT_EQ(r.out.rfind("bad      Unable to write to " + dir_.File("config.ini") + ": ", 0), 0u)
+      << r.out;
+  EXPECT_NE(r.out.find("ok       USERPASSL\n"), std::string::npos) << r.out;
 }
 
 // A file an editor saved as UTF-8 with a byte-order mark reads as the window reads it.
