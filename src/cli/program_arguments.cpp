@@ -12,7 +12,7 @@
 
 namespace cli {
 
-ProgramArguments::ProgramArguments(int argc, char* argv[]) {
+ProgramArguments::ProgramArguments(int argc, char* argv[]) : terminal_(LocaleIsCodePage936()) {
 #ifdef _WIN32
   static_cast<void>(argc);
   static_cast<void>(argv);
@@ -29,7 +29,10 @@ ProgramArguments::ProgramArguments(int argc, char* argv[]) {
   saved_output_code_page_ = GetConsoleOutputCP();
   if (saved_output_code_page_ != 0) SetConsoleOutputCP(CP_UTF8);
 #else
-  arguments_.assign(argv, argv + argc);
+  const bool code_page = LocaleIsCodePage936();
+  for (int i = 0; i < argc; ++i) {
+    arguments_.push_back(code_page ? TerminalToUtf8(argv[i]) : std::string(argv[i]));
+  }
 #endif
   for (std::string& argument : arguments_) pointers_.push_back(argument.data());
   pointers_.push_back(nullptr);

@@ -4,11 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "cli/terminal_charset.h"
+
 namespace cli {
 
 // The program's arguments as UTF-8: on Windows from the wide command line
-// (argv there is in the ANSI code page), elsewhere as given. For its
-// lifetime, a Windows console shows and takes UTF-8 text.
+// (argv there is in the ANSI code page), elsewhere in the locale's character
+// set (see terminal_charset.h). For its lifetime, a Windows console shows
+// and takes UTF-8 text, and a code page 936 locale's terminal is read and
+// written in code page 936.
 class ProgramArguments {
  public:
   ProgramArguments(int argc, char* argv[]);
@@ -24,6 +28,7 @@ class ProgramArguments {
   std::vector<std::string> arguments_;
   std::vector<char*> pointers_;
   unsigned saved_output_code_page_ = 0;
+  CodePageTerminal terminal_;
 };
 
 }  // namespace cli

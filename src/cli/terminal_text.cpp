@@ -28,7 +28,9 @@ std::string MessageToTerminal(std::string_view message) {
 
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting) {
   const auto unicode = text::FromUtf8(utf8);
-  if (!unicode) throw UsageError(std::string(setting.key) + ": the value is no UTF-8 text");
+  if (!unicode)
+    throw UsageError(std::string(setting.key) +
+                     ": the value is no text in the terminal's character set");
   return text::SavableBytes(setting, *unicode);
 }
 

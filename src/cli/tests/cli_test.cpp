@@ -13,7 +13,9 @@
 #include <unistd.h>
 #endif
 
+#include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -428,6 +430,57 @@ TEST_F(Cli, CtrlCAtThePromptRestoresTheEcho) {
   ASSERT_EQ(::tcgetattr(prompt.master(), &after), 0);
   EXPECT_NE(after.c_lflag & ECHO, 0u) << "the echo stays off";
   EXPECT_EQ(Config(), before);
+}
+
+// Sets an environment variable for a scope, and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A zh_CN.GBK terminal speaks code page 936: its arguments, its standard
+// input and what it is shown. The locale is made here, so that the machine
+// need not have it.
+TEST_F(Cli, ACodePage936LocaleIsReadAndShownInItsCharacterSet) {
+  TempDir locales;
+  const std::string make =
+      "localedef -i zh_CN -f GBK '" + locales.File("zh_CN.GBK") + "' >/dev/null 2>&1";
+  // localedef may warn (and exit 1) and still make the locale.
+  const int made = std::system(make.c_str());
+  ASSERT_TRUE(settings::testing::Exists(locales.File("zh_CN.GBK"))) << make << ": " << made;
+  const std::string password = "\xC3\xDC\xC2\xEB";  // 密码
+  {
+    const ScopedVariable locale("LC_ALL", "zh_CN.GBK");
+    const ScopedVariable where("LOCPATH", locales.path());
+    Result r = ::Cli({"set", "UNITNAME=" + kUnitGbk, "USERPASSL"}, password + "\n");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, kUnitGbk + "\n");
+    // Bytes that are no code page 936 text are refused, not stored.
+    r = ::Cli({"set", "STORENAME=\x95\x32\x82\x36"});  // U+10000 in GB18030
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("STORENAME: the value is no text in the terminal's character set"),
+              std::string::npos)
+        << r.err;
+  }
+  EXPECT_EQ(Loaded().at("UNITNAME"), kUnitGbk);
+  EXPECT_EQ(Loaded().at("USERPASSL"), password);
+  EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, "华东区\n");
 }
 #endif
 

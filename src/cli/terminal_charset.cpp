@@ -1,0 +1,135 @@
+#include "cli/terminal_charset.h"
+
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
+
+#include <clocale>
+#include <iostream>
+#include <streambuf>
+
+#include "text/code_page_text.h"
+
+namespace cli {
+
+bool LocaleIsCodePage936() {
+#ifdef _WIN32
+  return false;
+#else
+  if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
+  const std::string_view codeset = ::nl_langinfo(CODESET);
+  return codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936";
+#endif
+}
+
+std::string TerminalToUtf8(std::string_view code_page_bytes) {
+  if (!text::IsCodePageText(code_page_bytes)) return std::string(code_page_bytes);
+  return text::ToUtf8(text::ToUnicode(code_page_bytes));
+}
+
+std::string Utf8ToTerminal(std::string_view utf8) {
+  const auto unicode = text::FromUtf8(utf8);
+  if (!unicode) return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < unicode->size();) {
+    const bool pair = (*unicode)[i] >= 0xD800 && (*unicode)[i] < 0xDC00 && i + 1 < unicode->size();
+    const std::size_t length = pair ? 2 : 1;
+    const auto bytes = text::ToCodePage(std::u16string_view(*unicode).substr(i, length));
+    out += bytes ? *bytes : std::string("?");
+    i += length;
+  }
+  return out;
+}
+
+namespace {
+
+// Writes what it is given to `target` converted, a line at a time.
+class OutputBuffer : public std::streambuf {
+ public:
+  explicit OutputBuffer(std::streambuf* target) : target_(target) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pending_ += traits_type::to_char_type(c);
+    if (c == '\n' && !Pass()) return traits_type::eof();
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    pending_.append(data, static_cast<std::size_t>(count));
+    if (pending_.find('\n') != std::string::npos && !Pass()) return 0;
+    return count;
+  }
+  int sync() override { return Pass() && target_->pubsync() == 0 ? 0 : -1; }
+
+ private:
+  bool Pass() {
+    const std::string converted = Utf8ToTerminal(pending_);
+    pending_.clear();
+    const auto size = static_cast<std::streamsize>(converted.size());
+    return target_->sputn(converted.data(), size) == size;
+  }
+
+  std::streambuf* target_;
+  std::string pending_;
+};
+
+// Reads from `source` a line at a time, converted.
+class InputBuffer : public std::streambuf {
+ public:
+  explicit InputBuffer(std::streambuf* source) : source_(source) {}
+
+ protected:
+  int_type underflow() override {
+    std::string line;
+    for (int_type c = source_->sbumpc(); !traits_type::eq_int_type(c, traits_type::eof());
+         c = source_->sbumpc()) {
+      line += traits_type::to_char_type(c);
+      if (c == '\n') break;
+    }
+    if (line.empty()) return traits_type::eof();
+    current_ = TerminalToUtf8(line);
+    setg(current_.data(), current_.data(), current_.data() + current_.size());
+    return traits_type::to_int_type(current_.front());
+  }
+
+ private:
+  std::streambuf* source_;
+  std::string current_;
+};
+
+}  // namespace
+
+struct CodePageTerminal::Buffers {
+  Buffers()
+      : in(std::cin.rdbuf()),
+        out(std::cout.rdbuf()),
+        err(std::cerr.rdbuf()),
+        original_in(std::cin.rdbuf(&in)),
+        original_out(std::cout.rdbuf(&out)),
+        original_err(std::cerr.rdbuf(&err)) {}
+  ~Buffers() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::cin.rdbuf(original_in);
+    std::cout.rdbuf(original_out);
+    std::cerr.rdbuf(original_err);
+  }
+  Buffers(const Buffers&) = delete;
+  Buffers& operator=(const Buffers&) = delete;
+
+  InputBuffer in;
+  OutputBuffer out;
+  OutputBuffer err;
+  std::streambuf* original_in;
+  std::streambuf* original_out;
+  std::streambuf* original_err;
+};
+
+CodePageTerminal::CodePageTerminal(bool active)
+    : buffers_(active ? std::make_unique<Buffers>() : nullptr) {}
+
+CodePageTerminal::~CodePageTerminal() = default;
+
+}  // namespace cli
