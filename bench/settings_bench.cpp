@@ -1,13 +1,20 @@
 // Throughput of the scrambler and the cost of a load and a save, on a small
-// config.ini and on large ones with the two sections at their end.
+// config.ini and on large ones with the two sections at their end. Each save
+// is also given as a ratio to the floor measured in the same run on the
+// same disk: one durable write of a file of that size (write, flush,
+// rename, flush of the folder), and for a load plus save one read more.
 //   build/bench/settings_bench
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "settings/ini_text.h"
 #include "settings/settings.h"
@@ -50,6 +57,53 @@ void WriteConfig(std::size_t bytes) {
 
 std::string Provide(std::string_view key) { return std::string(key) + " value"; }
 
+using Clock = std::chrono::steady_clock;
+
+std::string FileBytes(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// One durable write of `bytes` over config.ini, as a save makes it.
+void DurableWrite(const std::string& bytes) {
+  const int fd = ::open("floor.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0 || ::rename("floor.tmp", "config.ini") != 0) {
+    std::abort();
+  }
+  const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ::fsync(dir);
+  ::close(dir);
+}
+
+// The median time of the floor: a durable write of the file as it stands,
+// after a read of it where `with_read`.
+double FloorSeconds(bool with_read) {
+  const std::string bytes = FileBytes("config.ini");
+  std::vector<double> times;
+  for (int i = 0; i < 15; ++i) {
+    const auto start = Clock::now();
+    if (with_read) benchmark::DoNotOptimize(FileBytes("config.ini").size());
+    DurableWrite(bytes);
+    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  std::nth_element(times.begin(), times.begin() + 7, times.end());
+  return times[7];
+}
+
+// Runs `body` as the benchmark's loop and reports its time per iteration
+// as a ratio to the floor ("x_floor").
+template <typename Body>
+void AgainstTheFloor(benchmark::State& state, bool with_read, Body body) {
+  const double floor = FloorSeconds(with_read);
+  const auto start = Clock::now();
+  for (auto _ : state) body();
+  const double each = std::chrono::duration<double>(Clock::now() - start).count() /
+                      static_cast<double>(state.iterations());
+  state.counters["floor_ms"] = floor * 1e3;
+  state.counters["x_floor"] = each / floor;
+}
+
 void BM_ScrambleText(benchmark::State& state) {
   const std::string plain(static_cast<std::size_t>(state.range(0)), 'p');
   for (auto _ : state) benchmark::DoNotOptimize(settings::ScrambleText(plain, "628"));
@@ -76,11 +130,12 @@ void BM_LoadSettings(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadSettings)->Arg(0)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
-// Six durable writes, each flushed to disk.
+// Six values in one durable replacement of the file. Linear in the size
+// when the bytes per second stay level from 256 KB to 16 MB.
 void BM_SaveSettings(benchmark::State& state) {
   ScratchDir dir;
   WriteConfig(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) settings::SaveSettings(Provide);
+  AgainstTheFloor(state, false, [] { settings::SaveSettings(Provide); });
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SaveSettings)
@@ -88,6 +143,7 @@ BENCHMARK(BM_SaveSettings)
     ->Arg(256 << 10)
     ->Arg(1 << 20)
     ->Arg(4 << 20)
+    ->Arg(16 << 20)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -109,10 +165,10 @@ BENCHMARK(BM_IniTextInMemory)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMill
 void BM_LoadAndSave(benchmark::State& state) {
   ScratchDir dir;
   WriteConfig(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) {
+  AgainstTheFloor(state, true, [] {
     settings::LoadSettings([](std::string_view, const std::string&) {});
     settings::SaveSettings(Provide);
-  }
+  });
 }
 BENCHMARK(BM_LoadAndSave)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
 

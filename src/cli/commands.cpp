@@ -151,7 +151,7 @@ int Check(std::ostream& out) {
     finding(false, MessageToTerminal(e.what()), "bad      ");
   }
   // Read as a load reads it: a file marked UTF-8 or UTF-16 included.
-  const settings::IniFile ini(path);
+  const settings::IniSnapshot ini(path);
   std::vector<std::string_view> sections;
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (std::find(sections.begin(), sections.end(), setting.section) != sections.end()) continue;

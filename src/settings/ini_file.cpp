@@ -22,41 +22,55 @@ std::string Utf8Text(std::string_view contents, file_encoding::Kind kind) {
 
 }  // namespace
 
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view default_value) const {
+IniSnapshot::IniSnapshot(const std::string& file_name) {
+  auto contents = file_io::ReadFile(file_name);
+  if (!contents) return;
+  kind_ = file_encoding::Detect(*contents);
+  text_ = kind_ == file_encoding::Kind::kCodePage936 ? *std::move(contents)
+                                                     : Utf8Text(*contents, kind_);
+}
+
+std::string IniSnapshot::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view default_value) const {
   auto value = Find(section, key);
   return value ? std::move(*value) : std::string(default_value);
 }
 
-std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniSnapshot::Find(std::string_view section, std::string_view key) const {
   auto value = FindWhole(section, key);
   if (value && value->size() > ini::kMaxValueLength) value->resize(ini::kMaxValueLength);
   return value;
 }
 
-std::optional<std::string> IniFile::FindWhole(std::string_view section,
-                                              std::string_view key) const {
-  const auto contents = file_io::ReadFile(file_name_);
-  if (!contents) return std::nullopt;
-  const file_encoding::Kind kind = file_encoding::Detect(*contents);
-  if (kind == file_encoding::Kind::kCodePage936) {
-    return ini::FindValue(*contents, section, key, std::string::npos);
+std::optional<std::string> IniSnapshot::FindWhole(std::string_view section,
+                                                  std::string_view key) const {
+  if (kind_ == file_encoding::Kind::kCodePage936) {
+    return ini::FindValue(text_, section, key, std::string::npos);
   }
   // A marked file: found in its own encoding, handed over in code page 936.
   const auto value =
-      ini::FindValue(Utf8Text(*contents, kind), file_encoding::CodePageToUtf8(section),
+      ini::FindValue(text_, file_encoding::CodePageToUtf8(section),
                      file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8);
   if (!value) return std::nullopt;
   return file_encoding::Utf8ToCodePage(*value);
 }
 
+bool IniSnapshot::HasSection(std::string_view section) const {
+  if (kind_ == file_encoding::Kind::kCodePage936) return ini::HasSection(text_, section);
+  return ini::HasSection(text_, file_encoding::CodePageToUtf8(section), ini::Encoding::kUtf8);
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key,
+                                std::string_view default_value) const {
+  return IniSnapshot(file_name_).ReadString(section, key, default_value);
+}
+
+std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
+  return IniSnapshot(file_name_).Find(section, key);
+}
+
 bool IniFile::HasSection(std::string_view section) const {
-  const auto contents = file_io::ReadFile(file_name_);
-  if (!contents) return false;
-  const file_encoding::Kind kind = file_encoding::Detect(*contents);
-  if (kind == file_encoding::Kind::kCodePage936) return ini::HasSection(*contents, section);
-  return ini::HasSection(Utf8Text(*contents, kind), file_encoding::CodePageToUtf8(section),
-                         ini::Encoding::kUtf8);
+  return IniSnapshot(file_name_).HasSection(section);
 }
 
 void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

@@ -25,9 +25,6 @@ class IniFile {
   // As ReadString, but nothing where ReadString gives the default.
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
-  // The whole stored value, however long: what a read would cut.
-  std::optional<std::string> FindWhole(std::string_view section, std::string_view key) const;
-
   // Whether the file holds the section.
   bool HasSection(std::string_view section) const;
 
@@ -38,6 +35,26 @@ class IniFile {
 
  private:
   std::string file_name_;
+};
+
+// The file as one read found it: every value is taken from the same
+// version of the file, however others replace it meanwhile. Reads as
+// IniFile reads; a missing file holds nothing.
+class IniSnapshot {
+ public:
+  // Throws EIniFileException when the file exists but cannot be read.
+  explicit IniSnapshot(const std::string& file_name);
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view default_value) const;
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
+  // The whole stored value, however long: what a read would cut.
+  std::optional<std::string> FindWhole(std::string_view section, std::string_view key) const;
+  bool HasSection(std::string_view section) const;
+
+ private:
+  file_encoding::Kind kind_ = file_encoding::Kind::kCodePage936;
+  std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };
 
 // Several values written in one replacement of the file. Each write applies

@@ -40,7 +40,9 @@ std::string UnscrambleStoredValue(std::string_view stored) {
 }
 
 void LoadSettings(const Receiver& receiver) {
-  const IniFile ini(ConfigFilePath());
+  // One read: the six values of one version of the file, even while
+  // another program saves it.
+  const IniSnapshot ini(ConfigFilePath());
   std::array<std::string, kSettingTable.size()> stored;
   for (std::size_t i = 0; i < kSettingTable.size(); ++i) {
     stored[i] = ini.ReadString(kSettingTable[i].section, kSettingTable[i].key, "");
@@ -82,7 +84,7 @@ std::vector<std::string_view> SetSettings(
   const std::string path = ConfigFilePath();
   const file_io::FileLock lock(path);
   file_io::RemoveLeftovers(path);
-  const IniFile ini(path);
+  const IniSnapshot ini(path);
   std::optional<IniEdit> edit;  // only when something changes
   std::vector<std::string_view> written;
   for (const SettingInfo& setting : kSettingTable) {
