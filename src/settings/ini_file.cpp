@@ -95,7 +95,7 @@ IniEdit::IniEdit(std::string file_name) : file_name_(std::move(file_name)) {
 
 void IniEdit::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   if (kind_ == file_encoding::Kind::kCodePage936) {
-    text_ = ini::WithValue(text_, section, key, value);
+    ini::SetValue(text_, section, key, value);
     return;
   }
   // A marked file keeps its mark and its encoding.
@@ -108,8 +108,8 @@ void IniEdit::WriteString(std::string_view section, std::string_view key, std::s
   if (present && file_encoding::Utf8ToCodePage(*present).substr(0, ini::kMaxValueLength) == value) {
     return;
   }
-  text_ = ini::WithValue(text_, section_text, key_text, file_encoding::CodePageToUtf8(value),
-                         ini::Encoding::kUtf8);
+  ini::SetValue(text_, section_text, key_text, file_encoding::CodePageToUtf8(value),
+                ini::Encoding::kUtf8);
 }
 
 void IniEdit::Commit() {

@@ -1,5 +1,7 @@
 #include "settings/ini_text.h"
 
+#include <cstring>
+
 #include "settings/code_page.h"
 #include "settings/errors.h"
 #include "settings/value_rules.h"
@@ -58,11 +60,12 @@ class LineScanner {
  public:
   LineScanner(std::string_view text, Encoding encoding) : text_(text), encoding_(encoding) {}
 
-  bool Next(Line& line) {
+  // The next line; the name of a key line only where `keys_wanted` (the
+  // caller skips the key lines of other sections, most of a large file).
+  bool Next(Line& line, bool keys_wanted) {
     if (pos_ >= text_.size()) return false;
     line.begin = pos_;
-    std::size_t end = pos_;
-    while (end < text_.size() && !IsLineEnd(text_[end])) ++end;
+    std::size_t end = LineEndFrom(pos_);
     line.end = end;
     if (end < text_.size()) {
       end += (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n')
@@ -71,12 +74,27 @@ class LineScanner {
     }
     line.next = end;
     pos_ = end;
-    Classify(line);
+    Classify(line, keys_wanted);
     return true;
   }
 
  private:
-  void Classify(Line& line) const {
+  // The first CR or LF from `from`, or the end of the text. Neither byte
+  // is ever part of a double-byte character.
+  std::size_t LineEndFrom(std::size_t from) const {
+    const std::string_view rest = text_.substr(from);
+    const void* lf = std::memchr(rest.data(), '\n', rest.size());
+    const std::size_t lf_at =
+        lf != nullptr ? static_cast<std::size_t>(static_cast<const char*>(lf) - rest.data())
+                      : rest.size();
+    const void* cr = std::memchr(rest.data(), '\r', lf_at);
+    const std::size_t cr_at =
+        cr != nullptr ? static_cast<std::size_t>(static_cast<const char*>(cr) - rest.data())
+                      : lf_at;
+    return from + cr_at;
+  }
+
+  void Classify(Line& line, bool keys_wanted) const {
     std::size_t first = line.begin;
     while (first < line.end && IsBlank(text_[first])) ++first;
     line.has_equals = false;
@@ -101,6 +119,7 @@ class LineScanner {
       // Without a closing bracket the line is no section header.
     }
     line.kind = LineKind::kKey;
+    if (!keys_wanted) return;
     std::size_t name_end = line.end;
     for (std::size_t i = first; i < line.end; ++i) {
       if (text_[i] == '=') {
@@ -135,7 +154,7 @@ Location Locate(std::string_view text, std::string_view section, std::string_vie
   LineScanner scanner(text, encoding);
   Line line;
   bool inside = false;
-  while (scanner.Next(line)) {
+  while (scanner.Next(line, inside)) {
     if (line.kind == LineKind::kSection) {
       if (inside) break;  // of duplicate sections only the first is searched
       if (NamesMatch(line.name, section, encoding)) {
@@ -187,44 +206,45 @@ bool HasSection(std::string_view text, std::string_view section, Encoding encodi
   return Locate(text, section, std::string_view(), encoding).section_found;
 }
 
-std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
-                      std::string_view value, Encoding encoding) {
+void SetValue(std::string& text, std::string_view section, std::string_view key,
+              std::string_view value, Encoding encoding) {
   CheckOneLine(key, section);
   CheckOneLine(key, key);
   CheckOneLine(key, value);
 
   const Location where = Locate(text, section, key, encoding);
-  std::string out;
-  out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
-
   if (where.key_found) {
     // Keep the line up to the '=' and the blanks after it; the rest is the value.
     const Line& line = where.key_line;
-    std::size_t value_begin = line.name_end;
-    if (line.has_equals) {
-      value_begin = line.equals + 1;
-      while (value_begin < line.end && IsBlank(text[value_begin])) ++value_begin;
+    if (!line.has_equals) {
+      text.replace(line.name_end, line.end - line.name_end, std::string("=").append(value));
+      return;
     }
-    out.append(text.substr(0, value_begin));
-    if (!line.has_equals) out += '=';
-    out.append(value);
-    out.append(text.substr(line.end));
-    return out;
+    std::size_t value_begin = line.equals + 1;
+    while (value_begin < line.end && IsBlank(text[value_begin])) ++value_begin;
+    text.replace(value_begin, line.end - value_begin, value);
+    return;
   }
 
-  const std::string_view line_end = LineEndOf(text);
+  const std::string line_end(LineEndOf(text));
   if (where.section_found) {
-    out.append(text.substr(0, where.append_at));
-    if (where.append_needs_line_end) out.append(line_end);
-    out.append(key).append("=").append(value).append(line_end);
-    out.append(text.substr(where.append_at));
-    return out;
+    std::string added = where.append_needs_line_end ? line_end : std::string();
+    added.append(key).append("=").append(value).append(line_end);
+    text.insert(where.append_at, added);
+    return;
   }
 
+  if (!text.empty() && !IsLineEnd(text.back())) text.append(line_end);
+  text.append("[").append(section).append("]").append(line_end);
+  text.append(key).append("=").append(value).append(line_end);
+}
+
+std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
+                      std::string_view value, Encoding encoding) {
+  std::string out;
+  out.reserve(text.size() + section.size() + key.size() + value.size() + 8);
   out.append(text);
-  if (!text.empty() && !IsLineEnd(text.back())) out.append(line_end);
-  out.append("[").append(section).append("]").append(line_end);
-  out.append(key).append("=").append(value).append(line_end);
+  SetValue(out, section, key, value, encoding);
   return out;
 }
 

@@ -37,4 +37,8 @@ bool HasSection(std::string_view text, std::string_view section,
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value, Encoding encoding = Encoding::kCodePage936);
 
+// The same change made to `text` where it stands.
+void SetValue(std::string& text, std::string_view section, std::string_view key,
+              std::string_view value, Encoding encoding = Encoding::kCodePage936);
+
 }  // namespace settings::ini
