@@ -73,6 +73,11 @@ namespace detail {
 std::string LockKey(const std::string& path);
 std::intptr_t AcquireLock(const std::string& key);
 void ReleaseLock(std::intptr_t handle);
+
+// The start of the names of the temporary files a save of the file named
+// `file_name` makes beside it: hidden on Linux, and named so that no file
+// of the operator's is taken for one. RemoveLeftovers removes them.
+std::string TempPrefix(std::string_view file_name);
 }  // namespace detail
 
 // Removes what a save that died left beside `path` (its temporary files).

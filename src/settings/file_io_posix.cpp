@@ -51,11 +51,12 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The prefix of the temporary files beside `target`: hidden, and named so
-// that no file of the operator's is taken for one.
+// The prefix of the temporary files beside `target`.
 std::string TempPrefix(const std::string& target) {
   const auto slash = target.find_last_of('/');
-  return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".saving-";
+  return detail::TempPrefix(slash == std::string::npos
+                                ? std::string_view(target)
+                                : std::string_view(target).substr(slash + 1));
 }
 
 // Follows symbolic links to the file they finally name, which may not exist yet.

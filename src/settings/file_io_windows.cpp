@@ -3,8 +3,10 @@
 #undef ReplaceFile
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "settings/errors.h"
 #include "settings/file_io.h"
@@ -87,11 +89,6 @@ std::string Reason(DWORD error) {
   FailWrite(path, Reason(error));
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
 bool WriteAll(HANDLE file, std::string_view data) {
   while (!data.empty()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(data.size(), 1u << 30));
@@ -105,6 +102,29 @@ bool WriteAll(HANDLE file, std::string_view data) {
 // Where the folder takes no new file. The space for the new contents is
 // reserved before a byte of the old is touched, so that a full disk leaves
 // the old file whole; then they are written from the start and the rest cut.
+// The folder part of `path`, with its separator ("" for a bare name), and the name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const auto slash = path.find_last_of("\\/");
+  if (slash == std::string::npos) return {std::string(), path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// A new temporary file beside `path`, its name in `temp`: the prefix of
+// the file's temporary files, the process and a count, so that no two
+// saves meet on one name.
+HANDLE CreateTemp(const std::string& path, DWORD attributes, std::string& temp) {
+  static std::atomic<unsigned> count{0};
+  const auto [folder, name] = SplitPath(path);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder + detail::TempPrefix(name) + std::to_string(GetCurrentProcessId()) + "-" +
+           std::to_string(count++);
+    const HANDLE file =
+        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 void RewriteInPlace(const std::string& path, std::string_view contents) {
   Handle file(OpenWhenFree(path, GENERIC_WRITE, 0, OPEN_EXISTING));
   if (!file.valid()) FailWriteCode(path, GetLastError());
@@ -170,36 +190,34 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
 
-  char temp[MAX_PATH + 1];
-  if (GetTempFileNameA(DirectoryOf(path).c_str(), "ini", 0, temp) == 0) {
+  // The new file takes the old one's hidden, system and archive marks.
+  const DWORD kept = exists
+                         ? attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
+                         : 0;
+  std::string temp;
+  Handle file(CreateTemp(path, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, temp));
+  if (!file.valid()) {
     // Only where the folder's permissions allow no new file is a writable
     // file rewritten where it stands; a full disk refuses the write.
     const DWORD error = GetLastError();
     if (exists && error == ERROR_ACCESS_DENIED) return RewriteInPlace(path, contents);
     FailWriteCode(path, error);
   }
-  // The new file takes the old one's hidden, system and archive marks.
-  const DWORD kept = exists
-                         ? attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                         FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
-                         : 0;
-  Handle file(CreateFileA(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                          kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, nullptr));
   // The first step that fails gives the reason.
   DWORD error = ERROR_SUCCESS;
   const auto step = [&error](bool done) {
     if (!done && error == ERROR_SUCCESS) error = GetLastError();
     return done;
   };
-  bool ok = step(file.valid()) && step(WriteAll(file.get(), contents)) &&
-            step(FlushFileBuffers(file.get()) != 0);
+  bool ok = step(WriteAll(file.get(), contents)) && step(FlushFileBuffers(file.get()) != 0);
   ok = step(file.Close()) && ok;
   ok = ok && step(RetryWhileBusy([&] {
-         return MoveFileExA(temp, path.c_str(),
+         return MoveFileExA(temp.c_str(), path.c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
        }));
   if (!ok) {
-    DeleteFileA(temp);
+    DeleteFileA(temp.c_str());
     FailWriteCode(path, error);
   }
 }
@@ -250,8 +268,19 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
-// GetTempFileNameA's names are too common to remove by their pattern; a
-// save that died on Windows leaves its temporary file for the operator.
-void RemoveLeftovers(const std::string& /*path*/) {}
+void RemoveLeftovers(const std::string& path) {
+  const auto [folder, name] = SplitPath(path);
+  const std::string prefix = detail::TempPrefix(name);
+  WIN32_FIND_DATAA found{};
+  const HANDLE search = FindFirstFileA((folder + prefix + "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    // The pattern matches short names too: only our own names count.
+    if (std::string_view(found.cFileName).starts_with(prefix)) {
+      DeleteFileA((folder + found.cFileName).c_str());
+    }
+  } while (FindNextFileA(search, &found));
+  FindClose(search);
+}
 
 }  // namespace settings::file_io

@@ -322,6 +322,18 @@ TEST_F(SettingsFile, SaveFollowsTheCurrentFolder) {
   EXPECT_EQ(ini::FindValue(ReadBytes(other.File("config.ini")), "server", "DATABASEL"), "b");
 }
 
+// What a save that died left beside the file (a copy of it, the scrambled
+// password included) goes with the next save; files of the operator's stay.
+TEST_F(SettingsFile, TheNextSaveRemovesWhatADeadSaveLeft) {
+  WriteConfig(GoodValues());
+  WriteBytes(dir_.File(".config.ini.saving-Ab3xYz"), ReadBytes(Path()));
+  WriteBytes(dir_.File(".config.ini.backup"), "mine");
+  WriteBytes(dir_.File("config.ini.saving-Ab3xYz"), "mine too");
+  SaveSettings([](std::string_view) { return std::string("a"); });
+  EXPECT_EQ(testing::ListDir(dir_.path()),
+            ".config.ini.backup config.ini config.ini.saving-Ab3xYz");
+}
+
 TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
   WriteConfig(GoodValues());
   const std::string before = ReadBytes(Path());

@@ -1,6 +1,7 @@
-#include <utility>
-
+// What the file layers of both systems share.
 #include "settings/file_io.h"
+
+#include <utility>
 
 namespace settings::file_io {
 namespace {
@@ -25,5 +26,13 @@ void FailRead(const std::string& path, std::string reason) {
 void FailWrite(const std::string& path, std::string reason) {
   throw FileError("Unable to write to", path, std::move(reason));
 }
+
+namespace detail {
+
+std::string TempPrefix(std::string_view file_name) {
+  return std::string(".").append(file_name).append(".saving-");
+}
+
+}  // namespace detail
 
 }  // namespace settings::file_io
