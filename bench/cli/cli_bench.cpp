@@ -2,9 +2,11 @@
 // against one that only converts a character with the store's converter,
 // run alternately in one scratch folder:
 //   cli_bench <storeconfig-cli> <trivial> <converter_floor> [runs]
-// Prints the median wall time of each and its ratio to the trivial one.
+// Prints the median wall time of each and its ratio to the trivial one, and
+// the peak memory of a set on a 100 MB config.ini against the file's size.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -22,9 +26,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Milliseconds from spawning `argv` to its exit, its output thrown away,
-// its standard input read from `input`.
-double TimeRun(std::vector<std::string> argv, const char* input = "/dev/null") {
+struct Run {
+  double ms;          // from spawning to its exit
+  long peak_rss_kib;  // the most memory it held at once
+};
+
+// Runs `argv`, its output thrown away, its standard input read from `input`.
+Run SpawnAndWait(std::vector<std::string> argv, const char* input = "/dev/null") {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
@@ -40,14 +48,28 @@ double TimeRun(std::vector<std::string> argv, const char* input = "/dev/null") {
     std::exit(1);
   }
   int status = 0;
-  waitpid(pid, &status, 0);
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   posix_spawn_file_actions_destroy(&actions);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed\n", args[0]);
     std::exit(1);
   }
-  return ms;
+  return {ms, usage.ru_maxrss};
+}
+
+double TimeRun(std::vector<std::string> argv, const char* input = "/dev/null") {
+  return SpawnAndWait(std::move(argv), input).ms;
+}
+
+// A config.ini of about `bytes` with the two sections at its end.
+void WriteLargeConfig(const std::string& path, std::size_t bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << "[history]\r\n";
+  const std::string line = "ENTRY=" + std::string(88, 'x') + "\r\n";
+  for (std::size_t written = 0; written + line.size() <= bytes; written += line.size()) out << line;
+  out << "[server]\r\nDATABASEL=pos\r\nUSERIDSAL=sa\r\n[unitsinfo]\r\nUNITNAME=u\r\n";
 }
 
 double Median(std::vector<double> values) {
@@ -86,6 +108,11 @@ int main(int argc, char* argv[]) {
     show.push_back(TimeRun({cli, "show"}));
     set.push_back(TimeRun({cli, "set", i % 2 ? "DATABASEL=pos" : "DATABASEL=shop"}));
   }
+  // Peak memory of a set that changes a value of a 100 MB file.
+  std::filesystem::create_directory("large");
+  WriteLargeConfig("large/config.ini", std::size_t{100} << 20);
+  const auto file_size = static_cast<double>(std::filesystem::file_size("large/config.ini"));
+  const Run large = SpawnAndWait({cli, "set", "--dir", "large", "DATABASEL=shop"});
   std::filesystem::current_path("/");
   std::filesystem::remove_all(pattern);
 
@@ -97,5 +124,9 @@ int main(int argc, char* argv[]) {
   std::printf("  storeconfig-cli show   %7.2f ms  %.2fx  (target <= 2x)\n", Median(show),
               Median(show) / floor);
   std::printf("  storeconfig-cli set    %7.2f ms  %.2fx\n", Median(set), Median(set) / floor);
+  const double peak = static_cast<double>(large.peak_rss_kib) * 1024;
+  std::printf(
+      "set on a %.0f MB file: %.0f ms, peak memory %.0f MB, %.2fx the file (target <= 2x)\n",
+      file_size / (1 << 20), large.ms, peak / (1 << 20), peak / file_size);
   return 0;
 }

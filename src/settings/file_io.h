@@ -1,6 +1,7 @@
 // Whole-file reads and durable, atomic replacement of a file's contents.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,7 +32,9 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 // Throws FileError ("Unable to read <path>: <reason>") when it exists but
 // cannot be read or is no regular file (a FIFO, a device, a folder):
 // nothing blocks on opening it.
-std::optional<std::string> ReadFile(const std::string& path);
+// `spare` bytes of room are kept behind the contents, for an edit that
+// grows them without moving them.
+std::optional<std::string> ReadFile(const std::string& path, std::size_t spare = 0);
 
 // Throws FileError ("Unable to write to <path>: <reason>") when the file
 // exists but may not be written, or is no regular file. A missing file

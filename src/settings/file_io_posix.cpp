@@ -116,7 +116,7 @@ void RewriteInPlace(const std::string& target, std::string_view contents, const 
 
 }  // namespace
 
-std::optional<std::string> ReadFile(const std::string& path) {
+std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) {
   // Not blocking: a FIFO of that name must not hang the reader.
   Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd.valid()) {
@@ -127,7 +127,7 @@ std::optional<std::string> ReadFile(const std::string& path) {
   if (::fstat(fd.get(), &st) != 0) FailRead(path, Reason(errno));
   if (!S_ISREG(st.st_mode)) FailRead(path, std::string(kNotARegularFile));
   std::string contents;
-  if (st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
+  contents.reserve(static_cast<std::size_t>(st.st_size) + spare);
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);

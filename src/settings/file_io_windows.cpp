@@ -148,7 +148,7 @@ void RewriteInPlace(const std::string& path, std::string_view contents) {
 
 }  // namespace
 
-std::optional<std::string> ReadFile(const std::string& path) {
+std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     FailRead(path, std::string(kNotARegularFile));
@@ -162,6 +162,10 @@ std::optional<std::string> ReadFile(const std::string& path) {
     FailRead(path, Reason(error));
   }
   std::string contents;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.get(), &size) != 0) {
+    contents.reserve(static_cast<std::size_t>(size.QuadPart) + spare);
+  }
   char buffer[65536];
   for (;;) {
     DWORD read = 0;

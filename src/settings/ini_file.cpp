@@ -82,13 +82,15 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 IniEdit::IniEdit(std::string file_name) : file_name_(std::move(file_name)) {
   std::optional<std::string> contents;
   try {
-    contents = file_io::ReadFile(file_name_);
+    // Room for six values and their lines, so that setting them moves nothing.
+    constexpr std::size_t kRoom = 6 * (ini::kMaxValueLength + 256);
+    contents = file_io::ReadFile(file_name_, kRoom);
   } catch (const file_io::FileError& e) {
     // What cannot be read cannot be kept: refuse rather than lose it.
     file_io::FailWrite(file_name_, e.reason());
   }
   file_io::CheckWritable(file_name_);
-  text_ = contents.value_or("");
+  text_ = std::move(contents).value_or("");
   kind_ = file_encoding::Detect(text_);
   if (kind_ != file_encoding::Kind::kCodePage936) text_ = Utf8Text(text_, kind_);
 }

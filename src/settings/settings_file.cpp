@@ -3,6 +3,8 @@
 #include <exception>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "settings/build_settings.h"
 #include "settings/errors.h"
@@ -84,30 +86,37 @@ std::vector<std::string_view> SetSettings(
   const std::string path = ConfigFilePath();
   const file_io::FileLock lock(path);
   file_io::RemoveLeftovers(path);
-  const IniSnapshot ini(path);
-  std::optional<IniEdit> edit;  // only when something changes
-  std::vector<std::string_view> written;
-  for (const SettingInfo& setting : kSettingTable) {
-    const auto given = values.find(setting.key);
-    if (given == values.end()) continue;
-    const std::string text = Trim(given->second);
-    if (const auto present = ini.Find(setting.section, setting.key)) {
-      std::optional<std::string> clear = *present;
-      if (setting.secret) {
-        try {
-          clear = UnscrambleStoredValue(*present);
-        } catch (const EConvertError&) {
-          clear.reset();  // a damaged value is rewritten
+  // What changes, decided on one read; that copy of the file is gone
+  // before the edit reads its own, so that a large file is held once.
+  std::vector<std::pair<const SettingInfo*, std::string>> changes;
+  {
+    const IniSnapshot ini(path);
+    for (const SettingInfo& setting : kSettingTable) {
+      const auto given = values.find(setting.key);
+      if (given == values.end()) continue;
+      std::string text = Trim(given->second);
+      if (const auto present = ini.Find(setting.section, setting.key)) {
+        std::optional<std::string> clear = *present;
+        if (setting.secret) {
+          try {
+            clear = UnscrambleStoredValue(*present);
+          } catch (const EConvertError&) {
+            clear.reset();  // a damaged value is rewritten
+          }
         }
+        if (clear == text) continue;
       }
-      if (clear == text) continue;
+      changes.emplace_back(&setting, std::move(text));
     }
-    const std::string stored = StoredForm(setting, text);
-    if (!edit) edit.emplace(path);
-    edit->WriteString(setting.section, setting.key, stored);
-    written.push_back(setting.key);
   }
-  if (edit) edit->Commit();
+  std::vector<std::string_view> written;
+  if (changes.empty()) return written;
+  IniEdit edit(path);
+  for (const auto& [setting, text] : changes) {
+    edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
+    written.push_back(setting->key);
+  }
+  edit.Commit();
   return written;
 }
 
