@@ -126,18 +126,29 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) 
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) FailRead(path, Reason(errno));
   if (!S_ISREG(st.st_mode)) FailRead(path, std::string(kNotARegularFile));
+  // Read straight into the string, then on in pieces if the file grew.
   std::string contents;
   contents.reserve(static_cast<std::size_t>(st.st_size) + spare);
+  contents.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t filled = 0;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const bool direct = filled < contents.size();
+    const ssize_t n = direct ? ::read(fd.get(), contents.data() + filled, contents.size() - filled)
+                             : ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       FailRead(path, Reason(errno));
     }
-    contents.append(buffer, static_cast<std::size_t>(n));
+    if (direct) {
+      filled += static_cast<std::size_t>(n);
+    } else {
+      contents.append(buffer, static_cast<std::size_t>(n));
+      filled = contents.size();
+    }
   }
+  contents.resize(filled);  // a file that shrank meanwhile
   return contents;
 }
 
