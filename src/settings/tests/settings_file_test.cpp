@@ -501,8 +501,10 @@ TEST_F(SettingsFile, OneWriterAtATime) {
   }
 }
 
-// Killed at any moment during repeated saves, the file is never torn: it
-// always parses, holds all six keys, and each value is one of those saved.
+// Killed at any moment during repeated saves from several processes at
+// once, the file is never torn: it always parses, holds all six keys, and
+// each value is one of those saved. A load meanwhile, and after, finds the
+// six values of one save, never a mix of two.
 TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   const std::vector<std::string> rounds = {"first", std::string(1000, 'L'), "third"};
   SaveSettings([&](std::string_view) { return rounds[0]; });
@@ -510,19 +512,36 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   std::uniform_int_distribution<int> delay_us(0, 30000);
   int torn = 0;
   int mixed = 0;
-  for (int kill_number = 0; kill_number < 25; ++kill_number) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (std::size_t i = 0;; ++i) {
-        const std::string& value = rounds[i % rounds.size()];
-        SaveSettings([&](std::string_view) { return value; });
-      }
+  const auto count_mixes = [&] {
+    const auto values = testing::LoadAll().values();
+    for (const auto& [key, value] : values) {
+      if (value != values.begin()->second) ++mixed;
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+  };
+  constexpr std::size_t kSavers = 3;
+  for (int kill_number = 0; kill_number < 25; ++kill_number) {
+    std::vector<pid_t> savers;
+    for (std::size_t saver = 0; saver < kSavers; ++saver) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        for (std::size_t i = saver;; ++i) {
+          const std::string& value = rounds[i % rounds.size()];
+          SaveSettings([&](std::string_view) { return value; });
+        }
+      }
+      savers.push_back(pid);
+    }
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::microseconds(delay_us(random));
+    do {
+      count_mixes();
+    } while (std::chrono::steady_clock::now() < until);
+    for (const pid_t pid : savers) ::kill(pid, SIGKILL);
+    for (const pid_t pid : savers) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
 
     const std::string file = ReadBytes(Path());
     for (const auto& [section, key] :
@@ -542,11 +561,7 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
                                     : std::string(*value);
       if (std::find(rounds.begin(), rounds.end(), plain) == rounds.end()) ++torn;
     }
-    // All six from the same save, never a mix of two.
-    const auto values = testing::LoadAll().values();
-    for (const auto& [key, value] : values) {
-      if (value != values.begin()->second) ++mixed;
-    }
+    count_mixes();
   }
   EXPECT_EQ(torn, 0);
   EXPECT_EQ(mixed, 0);
