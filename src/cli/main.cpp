@@ -20,12 +20,17 @@ int main(int argc, char* argv[]) {
   app.name("storeconfig-cli");
   app.require_subcommand(1);
 
+  app.set_version_flag("--version", std::string("storeconfig-cli ") + STORECONFIG_VERSION,
+                       "Print the version and exit");
+
+  // --dir goes before or after the command.
   std::string dir;
   const auto add_dir = [&dir](CLI::App* command) {
     command->add_option("--dir", dir, "Act on DIR/config.ini instead of the current directory")
         ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+        ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   };
+  add_dir(&app);
 
   bool reveal = false;
   CLI::App* show = app.add_subcommand(

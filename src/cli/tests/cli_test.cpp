@@ -321,6 +321,7 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
   EXPECT_EQ(::Cli({"get", "UNITNAME", "--dir", other.path()}).out, "u\n");
+  EXPECT_EQ(::Cli({"--dir", other.path(), "get", "UNITNAME"}).out, "u\n");
   EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
 }
 
@@ -346,8 +347,12 @@ TEST_F(Cli, HelpForTheWholeAndEachCommand) {
     const Result r = ::Cli(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Usage: storeconfig-cli"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--dir DIR "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("DIR:"), std::string::npos) << r.out;
   }
-  EXPECT_NE(::Cli({"set", "--help"}).out.find("--dir"), std::string::npos);
+  const Result version = ::Cli({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "storeconfig-cli " STORECONFIG_VERSION "\n");
 }
 
 #ifndef _WIN32
