@@ -1,12 +1,14 @@
 #include "cli/commands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
 
+#include "cli/reach.h"
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -17,6 +19,9 @@
 #include "text/save_check.h"
 
 namespace cli {
+
+// How long check --reach waits for the server to answer.
+constexpr std::chrono::milliseconds kReachTimeout{3000};
 namespace {
 
 // What a load handed over, and why it stopped short where it did.
@@ -125,7 +130,7 @@ int Set(const std::vector<std::string>& assignments, std::ostream& out) {
   return 0;
 }
 
-int Check(std::ostream& out) {
+int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
   const std::string path = settings::ConfigFilePath();
   std::optional<std::string> contents;
   try {
@@ -152,6 +157,7 @@ int Check(std::ostream& out) {
   }
   // Read as a load reads it: a file marked UTF-8 or UTF-16 included.
   const settings::IniSnapshot ini(path);
+  std::optional<std::string> server;  // the address, where it loads
   std::vector<std::string_view> sections;
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (std::find(sections.begin(), sections.end(), setting.section) != sections.end()) continue;
@@ -189,6 +195,35 @@ int Check(std::ostream& out) {
       continue;
     }
     finding(true, key, "");
+    if (key == "SERVERIPL") server = plain;
+  }
+  // The address stays masked in the report: only the key and the port show.
+  if (reach_port) {
+    const std::string what = "SERVERIPL:" + std::to_string(*reach_port);
+    if (!server || server->empty()) {
+      finding(false, what + ": no server address to try", "bad      ");
+    } else {
+      switch (TryConnect(*server, *reach_port, kReachTimeout)) {
+        case Reach::kReachable:
+          finding(true, what + " reachable", "");
+          break;
+        case Reach::kRefused:
+          finding(false, what + ": the connection was refused", "bad      ");
+          break;
+        case Reach::kTimedOut:
+          finding(false,
+                  what + ": no answer within " + std::to_string(kReachTimeout.count() / 1000) +
+                      " seconds",
+                  "bad      ");
+          break;
+        case Reach::kUnresolved:
+          finding(false, what + ": the address cannot be resolved", "bad      ");
+          break;
+        case Reach::kFailed:
+          finding(false, what + ": the connection could not be tried", "bad      ");
+          break;
+      }
+    }
   }
   return all_well ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 // command line it cannot act on.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,8 @@ int Get(const std::string& key, std::ostream& out, std::ostream& err);
 // keep their bytes, and prints "changed   KEY" or "unchanged KEY" for each.
 int Set(const std::vector<std::string>& assignments, std::ostream& out);
 
-// One line per finding on the file, its sections and its six values.
-int Check(std::ostream& out);
+// One line per finding on the file, its sections and its six values; with
+// a port, also whether the stored server address answers on it.
+int Check(std::optional<std::uint16_t> reach_port, std::ostream& out);
 
 }  // namespace cli

@@ -1,8 +1,10 @@
 // storeconfig-cli: prepares and checks config.ini without the window.
 #include <CLI/CLI.hpp>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,14 @@ int main(int argc, char* argv[]) {
 
   CLI::App* check = app.add_subcommand(
       "check", "Check the file, its sections and its six values; exit 1 when anything is wrong");
+  std::uint16_t reach_port = 0;
+  CLI::Option* reach =
+      check
+          ->add_option("--reach", reach_port,
+                       "Also try a TCP connection to the stored server address on PORT (at most "
+                       "3 seconds)")
+          ->type_name("PORT")
+          ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
   add_dir(check);
 
   try {
@@ -76,7 +86,7 @@ int main(int argc, char* argv[]) {
     if (*show) return cli::Show(reveal, std::cout, std::cerr);
     if (*get) return cli::Get(key, std::cout, std::cerr);
     if (*set) return cli::Set(assignments, std::cout);
-    return cli::Check(std::cout);
+    return cli::Check(*reach ? std::optional<std::uint16_t>(reach_port) : std::nullopt, std::cout);
   } catch (const cli::UsageError& e) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';
     return 2;

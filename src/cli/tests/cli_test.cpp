@@ -4,9 +4,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -435,6 +438,77 @@ TEST_F(Cli, CtrlCAtThePromptRestoresTheEcho) {
   ASSERT_EQ(::tcgetattr(prompt.master(), &after), 0);
   EXPECT_NE(after.c_lflag & ECHO, 0u) << "the echo stays off";
   EXPECT_EQ(Config(), before);
+}
+
+// A TCP port on the loopback address: listening and taking connections,
+// listening with its queue full (it never answers), or closed.
+class LoopbackPort {
+ public:
+  enum class State { kListening, kQueueFull, kClosed };
+  explicit LoopbackPort(State state) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback port";
+    }
+    port_ = ntohs(address.sin_port);
+    if (state == State::kClosed) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    ::listen(fd_, state == State::kQueueFull ? 0 : 8);
+    if (state == State::kQueueFull) {
+      // One connection fills a queue of none; the next handshake is ignored.
+      filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        ADD_FAILURE() << "the queue was not filled";
+      }
+    }
+  }
+  LoopbackPort(const LoopbackPort&) = delete;
+  LoopbackPort& operator=(const LoopbackPort&) = delete;
+  ~LoopbackPort() {
+    if (filler_ >= 0) ::close(filler_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  std::string Port() const { return std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int filler_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// check --reach tells a server that answers from one that refuses and one
+// that does not answer, and never shows the address it tried.
+TEST_F(Cli, CheckReachTriesTheStoredServer) {
+  Provision();
+  ASSERT_EQ(::Cli({"set", "SERVERIPL"}, "127.0.0.1\n").code, 0);
+  struct Case {
+    LoopbackPort::State state;
+    std::string finding;
+    int code;
+  };
+  const Case cases[] = {
+      {LoopbackPort::State::kListening, "ok       SERVERIPL:PORT reachable\n", 0},
+      {LoopbackPort::State::kClosed, "bad      SERVERIPL:PORT: the connection was refused\n", 1},
+      {LoopbackPort::State::kQueueFull, "bad      SERVERIPL:PORT: no answer within 3 seconds\n", 1},
+  };
+  for (const Case& c : cases) {
+    const LoopbackPort port(c.state);
+    const Result r = ::Cli({"check", "--reach", port.Port()});
+    std::string finding = c.finding;
+    finding.replace(finding.find("PORT"), 4, port.Port());
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    EXPECT_TRUE(r.out.ends_with(finding)) << r.out;
+    EXPECT_EQ(r.out.find("127.0.0.1"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(::Cli({"check", "--reach", "0"}).code, 2);
 }
 
 // Sets an environment variable for a scope, and puts the old value back.
