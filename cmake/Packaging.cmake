@@ -23,18 +23,24 @@ install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/storeconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
 install(FILES ${changelog_gz} DESTINATION ${doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/prepare-stores.sh DESTINATION ${doc_dir}/examples)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME storeconfig)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Store IT <store-it@example.com>")
+# The package's maintainer, as Debian writes it: "Name <address>".
+set(STORECONFIG_PACKAGE_CONTACT "Store IT <store-it@example.com>"
+    CACHE STRING "The Debian package's maintainer, \"Name <address>\"")
+set(CPACK_PACKAGE_CONTACT "${STORECONFIG_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "store database connection settings (config.ini)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "The window storeconfig (系统配置) sets how a store's client application\n"
-    " reaches its database: unit and store name, server address, database,\n"
-    " user and password, kept in config.ini in the current directory with the\n"
-    " address and the password scrambled. storeconfig-cli prepares and checks\n"
-    " the same file from a script.")
+# One string (not a list, whose ";" would show); CPack starts each line
+# after the first with the blank that the control file's format wants.
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "The window storeconfig (系统配置) sets how a store's client application\n"
+       "reaches its database: unit and store name, server address, database,\n"
+       "user and password, kept in config.ini in the current directory with the\n"
+       "address and the password scrambled. storeconfig-cli prepares and checks\n"
+       "the same file from a script.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

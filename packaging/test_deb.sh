@@ -30,13 +30,20 @@ dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "no shared-libr
 echo "lintian"
 lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+hardening=$(lintian -I --pedantic "$deb" 2>&1 | grep hardening || true)
+[ -z "$hardening" ] || fail "lintian: $hardening"
 
 echo "unpacking into a scratch root"
 dpkg-deb -x "$deb" "$work/root"
 cli="$work/root/usr/bin/storeconfig-cli"
 window="$work/root/usr/bin/storeconfig"
 [ -x "$cli" ] && [ -x "$window" ] || fail "programs missing"
-[ -f "$work/root/usr/share/applications/storeconfig.desktop" ] || fail "no desktop entry"
+desktop="$work/root/usr/share/applications/storeconfig.desktop"
+[ -f "$desktop" ] || fail "no desktop entry"
+validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop entry: $validation"
+[ -z "$validation" ] || fail "desktop entry: $validation"
+grep -q '^Name\[zh_CN\]=系统配置$' "$desktop" || fail "no Chinese name in the desktop entry"
+[ "$(dpkg-deb --field "$deb" Description | grep -c ';')" -eq 0 ] || fail "stray ; in the description"
 [ -f "$work/root/usr/share/icons/hicolor/128x128/apps/storeconfig.png" ] || fail "no icon"
 
 "$cli" --help | grep -q "Usage: storeconfig-cli" || fail "storeconfig-cli --help"

@@ -28,6 +28,7 @@ packages="
   dpkg-dev
   file
   lintian
+  desktop-file-utils
   xvfb
   xauth
   xdotool

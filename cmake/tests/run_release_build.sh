@@ -11,3 +11,13 @@ cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DSTORECONFIG_CODEC_KEY="$3" -DSTORECONFIG_VALUE_MARKER="$4" >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build"
+
+# The package of a tree configured with nothing but its build type carries
+# the hardening: lintian finds none of it missing.
+(cd "$build" && cpack -G DEB -B "$build/package") >"$build.cpack.log" 2>&1 ||
+  { cat "$build.cpack.log"; exit 1; }
+notes=$(lintian -I --pedantic "$build"/package/storeconfig_*.deb 2>&1 | grep hardening || true)
+if [ -n "$notes" ]; then
+  echo "lintian: $notes"
+  exit 1
+fi
