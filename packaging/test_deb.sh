@@ -30,8 +30,7 @@ dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "no shared-libr
 echo "lintian"
 lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
-hardening=$(lintian -I --pedantic "$deb" 2>&1 | grep hardening || true)
-[ -z "$hardening" ] || fail "lintian: $hardening"
+sh "$(dirname "$0")/check_hardening.sh" "$deb" || fail "the programs lack hardening"
 
 echo "unpacking into a scratch root"
 dpkg-deb -x "$deb" "$work/root"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the whole project, tests and benchmarks included, as a Release
 # build with warnings as errors, so that no build type a packager uses
-# fails; the tests themselves run in the main tree:
+# fails, and checks its package's hardening; the tests themselves run in
+# the main tree:
 #   run_release_build.sh <source folder> <build folder> <codec key> <value marker>
 set -eu
 source=$1
@@ -13,11 +14,7 @@ cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build"
 
 # The package of a tree configured with nothing but its build type carries
-# the hardening: lintian finds none of it missing.
+# the hardening.
 (cd "$build" && cpack -G DEB -B "$build/package") >"$build.cpack.log" 2>&1 ||
   { cat "$build.cpack.log"; exit 1; }
-notes=$(lintian -I --pedantic "$build"/package/storeconfig_*.deb 2>&1 | grep hardening || true)
-if [ -n "$notes" ]; then
-  echo "lintian: $notes"
-  exit 1
-fi
+sh "$source/packaging/check_hardening.sh" "$build"/package/storeconfig_*.deb
