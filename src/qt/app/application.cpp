@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QResource>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include "app/application_title.h"
@@ -33,6 +35,25 @@ QIcon MainIcon() {
   return icon;
 }
 
+// Qt ends the program (qFatal, then abort) when it finds no display to
+// open. Said plainly instead, with exit code 1: the window needs a desktop.
+void NoDesktop(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+  if (type != QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    return;
+  }
+  std::fprintf(stderr,
+               "storeconfig: the window needs a graphical desktop, and none could be opened "
+               "(DISPLAY=%s, WAYLAND_DISPLAY=%s).\n",
+               qEnvironmentVariable("DISPLAY").isEmpty()
+                   ? "unset"
+                   : qUtf8Printable(qEnvironmentVariable("DISPLAY")),
+               qEnvironmentVariable("WAYLAND_DISPLAY").isEmpty()
+                   ? "unset"
+                   : qUtf8Printable(qEnvironmentVariable("WAYLAND_DISPLAY")));
+  std::_Exit(1);
+}
+
 }  // namespace
 
 // Qt's application, which reports to the application object every failure
@@ -42,6 +63,14 @@ class Application::QtApplication : public QApplication {
  public:
   QtApplication(int& argc, char** argv, Application& owner)
       : QApplication(argc, argv), owner_(owner) {}
+
+  // Connecting to the display is where Qt may find none.
+  static std::unique_ptr<QtApplication> Start(int& argc, char** argv, Application& owner) {
+    const QtMessageHandler previous = qInstallMessageHandler(NoDesktop);
+    auto started = std::make_unique<QtApplication>(argc, argv, owner);
+    qInstallMessageHandler(previous);
+    return started;
+  }
 
   bool notify(QObject* receiver, QEvent* event) override {
     try {
@@ -62,7 +91,7 @@ class Application::QtApplication : public QApplication {
 };
 
 Application::Application(int& argc, char** argv)
-    : qt_(std::make_unique<QtApplication>(argc, argv, *this)),
+    : qt_(QtApplication::Start(argc, argv, *this)),
       title_(ApplicationTitleOf(argc > 0 ? argv[0] : nullptr)) {
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(MainIcon());
