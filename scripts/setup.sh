@@ -35,6 +35,7 @@ packages="
   x11-utils
   imagemagick
   fonts-arphic-uming
+  qt6-translations-l10n
   util-linux
 "
 

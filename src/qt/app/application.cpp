@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPixmap>
 #include <QResource>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,6 +57,16 @@ void NoDesktop(QtMsgType type, const QMessageLogContext& /*context*/, const QStr
   std::_Exit(1);
 }
 
+// Qt's own texts (the fields' editing menu, a box's standard buttons) in
+// the desktop's language, from the platform's translations where installed.
+void TranslatePlatformTexts(QObject* owner) {
+  auto* translator = new QTranslator(owner);
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+}
+
 }  // namespace
 
 // Qt's application, which reports to the application object every failure
@@ -93,6 +106,7 @@ class Application::QtApplication : public QApplication {
 Application::Application(int& argc, char** argv)
     : qt_(QtApplication::Start(argc, argv, *this)),
       title_(ApplicationTitleOf(argc > 0 ? argv[0] : nullptr)) {
+  TranslatePlatformTexts(qt_.get());
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(MainIcon());
   application = this;

@@ -1,7 +1,11 @@
 #include <QApplication>
 #include <QImageReader>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
 #include <QScreen>
 #include <QTest>
+#include <memory>
 #include <stdexcept>
 
 #include "app/application.h"
@@ -107,6 +111,24 @@ class AppShellTest : public QObject {
     QCOMPARE(box.default_button, QString("OK"));
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(CentredOnScreen(box));
+  }
+
+  // On a Chinese desktop (run with LC_ALL=zh_CN.UTF-8), Qt's own texts are
+  // Chinese: the fields' editing menu and the error box's button, the
+  // system's. The plain box keeps its "OK".
+  void platform_texts_in_chinese() {
+    if (QLocale().language() != QLocale::Chinese) QSKIP("run under a Chinese locale");
+    QLineEdit field;
+    const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    QVERIFY(!menu->actions().isEmpty());
+    QVERIFY2(menu->actions().first()->text().startsWith(QString::fromUtf8("撤消")),
+             qUtf8Printable(menu->actions().first()->text()));
+    ModalWatch watch;
+    app::RunHandler(nullptr, [] { throw std::runtime_error("x"); });
+    app::application->ShowMessage(QString::fromUtf8("保存成功!"));
+    QCOMPARE(watch.boxes().size(), 2u);
+    QCOMPARE(watch.boxes()[0].buttons, QStringList{QString::fromUtf8("确定")});
+    QCOMPARE(watch.boxes()[1].buttons, QStringList{"OK"});
   }
 
   // A long text wraps at word boundaries to at most half the screen width.
