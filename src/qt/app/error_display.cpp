@@ -3,17 +3,21 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 
 #include "app/unicode.h"
+#include "app/window_font.h"
 #include "form/messages.h"
 
 namespace app {
@@ -25,6 +29,19 @@ void RunModal(QDialog& box) {
   QPointer<QWidget> previous = QApplication::activeWindow();
   box.exec();
   if (previous != nullptr && previous->isVisible()) previous->activateWindow();
+}
+
+// A box takes the window's font, and is wide enough that a window
+// manager's title bar shows its caption whole: the caption's width and room
+// for the bar's icon and buttons.
+void FitCaption(QDialog& box, QGridLayout* grid, QBoxLayout* column) {
+  box.setFont(WindowFont());
+  const QFontMetrics metrics(QApplication::font());
+  const int room = 5 * std::max(metrics.height(), 16);
+  const int width = metrics.horizontalAdvance(box.windowTitle()) + room;
+  auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+  if (grid != nullptr) grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());
+  if (column != nullptr) column->addItem(spacer);
 }
 
 void CentreOnScreen(QWidget& box) {
@@ -44,6 +61,7 @@ void ShowErrorBox(const QString& title, const QString& message) {
   box.setTextFormat(Qt::PlainText);  // a message is never markup
   box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.setWindowModality(Qt::ApplicationModal);
+  FitCaption(box, qobject_cast<QGridLayout*>(box.layout()), nullptr);
   CentreOnScreen(box);
   RunModal(box);
 }
@@ -77,6 +95,7 @@ void ShowMessageBox(const QString& title, const QString& text) {
   layout->setSizeConstraint(QLayout::SetFixedSize);
   layout->addWidget(label);
   layout->addWidget(buttons);
+  FitCaption(box, nullptr, layout);
 
   CentreOnScreen(box);
   RunModal(box);

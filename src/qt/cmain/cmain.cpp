@@ -1,6 +1,5 @@
 #include "cmain/cmain.h"
 
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,26 +13,12 @@
 
 #include "app/application.h"
 #include "app/unicode.h"
+#include "app/window_font.h"
 #include "cmain/bevel.h"
 
 Tfmain* fmain = nullptr;
 
 namespace {
-
-// "宋体" where it is installed; otherwise a Ming face of the same metrics.
-QFont WindowFont() {
-  const QStringList families = QFontDatabase::families();
-  QString family = app::ToQString(form::kFallbackFace);
-  for (std::u16string_view face : form::kPreferredFaces) {
-    if (families.contains(app::ToQString(face))) {
-      family = app::ToQString(face);
-      break;
-    }
-  }
-  QFont font(family);
-  font.setPixelSize(form::kFontHeight);
-  return font;
-}
 
 // The look of the masked fields: one mask character for each character.
 class MaskedFieldStyle : public QProxyStyle {
@@ -55,7 +40,7 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   setWindowTitle(app::ToQString(form::kCaption));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
-  setFont(WindowFont());
+  setFont(app::WindowFont());
   setFixedSize(form::kClientWidth, form::kClientHeight);
 
   auto* masked_style = new MaskedFieldStyle;

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
@@ -10,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/error_display.h"
+#include "app/window_font.h"
 #include "modal_watch.h"
 #include "settings/errors.h"
 #include "settings/value_rules.h"
@@ -18,6 +20,14 @@ using app::testing::Box;
 using app::testing::ModalWatch;
 
 namespace {
+
+// Wide enough that a title bar shows the caption whole beside its icon and
+// its close button, and in the window's font.
+bool ShowsItsCaption(const Box& box) {
+  const QFontMetrics metrics(QApplication::font());
+  return box.width >= metrics.horizontalAdvance(box.title) + 3 * metrics.height() &&
+         box.font_family == app::WindowFont().family();
+}
 
 // Centred to within the rounding of the two halves.
 bool CentredOnScreen(const Box& box) {
@@ -72,6 +82,7 @@ class AppShellTest : public QObject {
     QCOMPARE(box.buttons, QStringList{"OK"});
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(CentredOnScreen(box));
+    QVERIFY(ShowsItsCaption(box));
     QCOMPARE(watch.boxes()[1].text,
              QString::fromUtf8("“数据库”中有换行符，不能保存到 config.ini."));
     QCOMPARE(watch.boxes()[2].text, QString("<b>not markup</b>."));
@@ -111,6 +122,7 @@ class AppShellTest : public QObject {
     QCOMPARE(box.default_button, QString("OK"));
     QCOMPARE(box.modality, Qt::ApplicationModal);
     QVERIFY(CentredOnScreen(box));
+    QVERIFY(ShowsItsCaption(box));
   }
 
   // On a Chinese desktop (run with LC_ALL=zh_CN.UTF-8), Qt's own texts are

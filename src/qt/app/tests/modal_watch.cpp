@@ -34,6 +34,8 @@ void ModalWatch::Poll() {
   box.title = modal->windowTitle();
   box.modality = modal->windowModality();
   box.centre = modal->frameGeometry().center();
+  box.width = modal->width();
+  box.font_family = modal->font().family();
   if (auto* message_box = qobject_cast<QMessageBox*>(modal)) {
     box.text = message_box->text();
     box.icon = message_box->icon();

@@ -21,6 +21,8 @@ struct Box {
   QString default_button;   // caption of the default button
   Qt::WindowModality modality = Qt::NonModal;
   QPoint centre;  // of the frame, on the screen
+  int width = 0;  // of the client area
+  QString font_family;
 };
 
 // While it exists, every application-modal box that opens is recorded and

@@ -1,0 +1,26 @@
+#include "app/window_font.h"
+
+#include <QFontDatabase>
+#include <QStringList>
+#include <string_view>
+
+#include "app/unicode.h"
+#include "form/description.h"
+
+namespace app {
+
+QFont WindowFont() {
+  const QStringList families = QFontDatabase::families();
+  QString family = ToQString(form::kFallbackFace);
+  for (std::u16string_view face : form::kPreferredFaces) {
+    if (families.contains(ToQString(face))) {
+      family = ToQString(face);
+      break;
+    }
+  }
+  QFont font(family);
+  font.setPixelSize(form::kFontHeight);
+  return font;
+}
+
+}  // namespace app

@@ -1,0 +1,11 @@
+// The font of the window and of its boxes.
+#pragma once
+
+#include <QFont>
+
+namespace app {
+
+// "宋体" where it is installed; otherwise a Ming face of the same metrics.
+QFont WindowFont();
+
+}  // namespace app
