@@ -30,6 +30,7 @@ packages="
   lintian
   desktop-file-utils
   xvfb
+  openbox
   xauth
   xdotool
   x11-utils

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/fixed_window.h"
 #include "app/unicode.h"
 #include "app/window_font.h"
 #include "form/messages.h"
@@ -46,11 +47,7 @@ void FitCaption(QDialog& box, QGridLayout* grid, QBoxLayout* column) {
 
 void CentreOnScreen(QWidget& box) {
   box.adjustSize();
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect area = screen->geometry();
-    box.move(area.x() + (area.width() - box.width()) / 2,
-             area.y() + (area.height() - box.height()) / 2);
-  }
+  CentreOnScreenByFrame(box);
 }
 
 }  // namespace
@@ -58,6 +55,7 @@ void CentreOnScreen(QWidget& box) {
 void ShowErrorBox(const QString& title, const QString& message) {
   QMessageBox box(QMessageBox::Critical, title, ToQString(form::ErrorBoxText(FromQString(message))),
                   QMessageBox::Ok);
+  MakeFixed(box);
   box.setTextFormat(Qt::PlainText);  // a message is never markup
   box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.setWindowModality(Qt::ApplicationModal);
@@ -69,8 +67,7 @@ void ShowErrorBox(const QString& title, const QString& message) {
 void ShowMessageBox(const QString& title, const QString& text) {
   QDialog box;
   box.setWindowTitle(title);
-  box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  MakeFixed(box);
   box.setWindowModality(Qt::ApplicationModal);
 
   auto* label = new QLabel(text, &box);

@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/application.h"
+#include "app/fixed_window.h"
 #include "app/unicode.h"
 #include "app/window_font.h"
 #include "cmain/bevel.h"
@@ -38,8 +39,7 @@ QRect Geometry(const form::Rect& r) { return {r.left, r.top, r.width, r.height};
 Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Tfmain"));
   setWindowTitle(app::ToQString(form::kCaption));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  app::MakeFixed(*this);
   setFont(app::WindowFont());
   setFixedSize(form::kClientWidth, form::kClientHeight);
 
@@ -137,19 +137,10 @@ void Tfmain::BitBtn2Click(QObject* /*sender*/) { close(); }
 
 void Tfmain::BitBtn1Click(QObject* /*sender*/) { form::SaveFields(*this); }
 
-void Tfmain::PlaceOnScreen() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
-  const QSize outer = frameGeometry().size();
-  const QRect area = screen->geometry();
-  move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-       area.y() + std::max(0, (area.height() - outer.height()) / 2));
-}
-
 void Tfmain::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
-    PlaceOnScreen();
+    app::CentreOnScreenByFrame(*this);
     Edit_dwmc->setFocus(Qt::TabFocusReason);
     Edit_dwmc->selectAll();
   }

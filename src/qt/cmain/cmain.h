@@ -55,7 +55,6 @@ class Tfmain : public QWidget, public form::FormView {
  private:
   QWidget* Create(const form::Control& control);
   QLineEdit* Field(form::ControlId field) const;
-  void PlaceOnScreen();
 
   std::array<QWidget*, form::kControlCount> controls_{};
   bool placed_ = false;

@@ -1,0 +1,69 @@
+#include "app/fixed_window.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <algorithm>
+
+namespace app {
+namespace {
+
+constexpr Qt::WindowStates kNotFixed =
+    Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
+
+class KeepFixed : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowStateChange) {
+      QPointer<QWidget> window = static_cast<QWidget*>(watched);
+      if ((window->windowState() & kNotFixed) != 0) {
+        // After the change has run its course, not inside it.
+        QTimer::singleShot(0, window, [window] {
+          if (window != nullptr) window->setWindowState(Qt::WindowNoState);
+        });
+      }
+    }
+    return false;
+  }
+};
+
+void PlaceByFrame(QWidget& window) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QSize outer = window.frameGeometry().size();
+  const QRect area = screen->geometry();
+  window.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+              area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+}  // namespace
+
+void MakeFixed(QWidget& window) {
+  window.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  window.installEventFilter(new KeepFixed(&window));
+}
+
+void CentreOnScreenByFrame(QWidget& window) {
+  PlaceByFrame(window);
+  // Looked for a second after the window is shown; without a window
+  // manager the frame never differs, and nothing more is done.
+  auto* watch = new QTimer(&window);
+  watch->setInterval(20);
+  QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, tries = 0]() mutable {
+    const bool framed = window.isVisible() && window.frameGeometry().size() != window.size();
+    if (framed) PlaceByFrame(window);
+    if (framed || ++tries >= 50) {
+      watch->stop();
+      watch->deleteLater();
+    }
+  });
+  watch->start();
+}
+
+}  // namespace app

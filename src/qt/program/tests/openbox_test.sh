@@ -1,0 +1,126 @@
+#!/bin/bash
+# The window and its boxes under a real window manager (openbox), in an X
+# server of their own: the type and actions of a fixed dialog, a minimise
+# request undone, and each centred on the screen by its frame.
+#   openbox_test.sh <storeconfig> <storeconfig-cli> <folder for screenshots>
+set -euo pipefail
+
+tool=$1
+cli=$2
+shots=$3
+mkdir -p "$shots"
+work=$(mktemp -d /tmp/storeconfig-openbox.XXXXXX)
+mkdir "$work/store"
+xvfb_pid=""
+wm_pid=""
+tool_pid=""
+cleanup() {
+  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  [ -s "$work/tool.log" ] && cat "$work/tool.log" >&2
+  import -window root "$shots/failure.png" 2>/dev/null || true
+  exit 1
+}
+
+source "$(dirname "$0")/../../../../cmake/tests/x11_helpers.sh"
+start_xvfb
+openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+
+# The hints of a fixed dialog: its type, neither resize nor maximise.
+check_hints() {
+  local id=$1 what=$2
+  local type actions
+  type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE)
+  grep -q _NET_WM_WINDOW_TYPE_DIALOG <<<"$type" || fail "$what: $type"
+  actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS)
+  for action in RESIZE MAXIMIZE_HORZ MAXIMIZE_VERT; do
+    grep -q "_NET_WM_ACTION_$action" <<<"$actions" && fail "$what allows $action: $actions"
+  done
+  true
+}
+
+# Centred on the 1024 x 768 screen by its frame, as the window manager
+# reports the frame, to within a pixel of rounding.
+check_centred() {
+  local id=$1 what=$2
+  local extents left right top bottom x y w h
+  for _ in $(seq 50); do
+    extents=$(xprop -id "$id" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ' ')
+    [ -n "$extents" ] && break
+    sleep 0.1
+  done
+  IFS=, read -r left right top bottom <<<"$extents"
+  [ "${top:-0}" -gt 0 ] || fail "$what: no frame reported ($extents)"
+  sleep 0.5  # the window is centred again once its frame is known
+  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4}
+    /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+  local dx=$(((x - left) * 2 + w + left + right - 1024))
+  local dy=$(((y - top) * 2 + h + top + bottom - 768))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
+    fail "$what: frame at $((x - left)),$((y - top)), $((w + left + right))x$((h + top + bottom))"
+}
+
+# A minimise request leaves the window on the screen.
+check_not_minimised() {
+  local id=$1 what=$2
+  xdotool windowminimize "$id"
+  sleep 1
+  xwininfo -id "$id" | grep -q "Map State: IsViewable" || fail "$what was minimised"
+  xprop -id "$id" WM_STATE | grep -q "window state: Normal" || fail "$what: $(xprop -id "$id" WM_STATE)"
+}
+
+start_tool() {
+  (cd "$work/store" && exec "$tool") >"$work/tool.log" 2>&1 &
+  tool_pid=$!
+}
+
+echo "the first-start error box"
+start_tool
+box=$(wait_window storeconfig)
+check_hints "$box" "the error box"
+check_centred "$box" "the error box"
+check_not_minimised "$box" "the error box"
+shot "$box" openbox-error-box
+focus "$box"
+xdotool key Return
+wait_gone storeconfig
+
+echo "the window"
+main=$(wait_window "系统配置")
+check_hints "$main" "the window"
+check_centred "$main" "the window"
+check_not_minimised "$main" "the window"
+shot "$main" openbox-window
+
+echo "the box \"保存成功!\""
+focus "$main"
+xdotool key Tab Tab Tab Tab Tab Tab Return  # to "保存", which saves
+box=$(wait_window storeconfig)
+check_hints "$box" "the saved box"
+check_centred "$box" "the saved box"
+check_not_minimised "$box" "the saved box"
+shot "$box" openbox-saved-box
+focus "$box"
+xdotool key Return
+wait_gone storeconfig
+"$cli" check --dir "$work/store" >/dev/null || fail "nothing was saved"
+
+focus "$main"
+xdotool key alt+F4
+code=0
+wait "$tool_pid" || code=$?
+tool_pid=""
+[ "$code" -eq 0 ] || fail "exit code $code"
+echo "all passed under openbox"
