@@ -59,9 +59,15 @@ std::string Provide(std::string_view key) { return std::string(key) + " value"; 
 
 using Clock = std::chrono::steady_clock;
 
+// The whole file, in one read of its size.
 std::string FileBytes(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+  std::string bytes(size, '\0');
+  if (::pread(fd, bytes.data(), size, 0) != static_cast<ssize_t>(size)) std::abort();
+  ::close(fd);
+  return bytes;
 }
 
 // One durable write of `bytes` over config.ini, as a save makes it.
@@ -76,32 +82,34 @@ void DurableWrite(const std::string& bytes) {
   ::close(dir);
 }
 
-// The median time of the floor: a durable write of the file as it stands,
-// after a read of it where `with_read`.
-double FloorSeconds(bool with_read) {
-  const std::string bytes = FileBytes("config.ini");
-  std::vector<double> times;
-  for (int i = 0; i < 15; ++i) {
-    const auto start = Clock::now();
-    if (with_read) benchmark::DoNotOptimize(FileBytes("config.ini").size());
-    DurableWrite(bytes);
-    times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  std::nth_element(times.begin(), times.begin() + 7, times.end());
-  return times[7];
+double Median(std::vector<double> times) {
+  std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2),
+                   times.end());
+  return times[times.size() / 2];
 }
 
-// Runs `body` as the benchmark's loop and reports its time per iteration
-// as a ratio to the floor ("x_floor").
+// Runs `body` as the benchmark's loop and, between its iterations (outside
+// the timing), the floor: a durable write of the file as it stands, after a
+// read of it where `with_read`. The two alternate, so that the disk's drift
+// over the run touches both alike; "x_floor" is the ratio of their medians.
 template <typename Body>
 void AgainstTheFloor(benchmark::State& state, bool with_read, Body body) {
-  const double floor = FloorSeconds(with_read);
-  const auto start = Clock::now();
-  for (auto _ : state) body();
-  const double each = std::chrono::duration<double>(Clock::now() - start).count() /
-                      static_cast<double>(state.iterations());
-  state.counters["floor_ms"] = floor * 1e3;
-  state.counters["x_floor"] = each / floor;
+  std::vector<double> saves;
+  std::vector<double> floors;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    body();
+    saves.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    state.PauseTiming();
+    const std::string bytes = FileBytes("config.ini");
+    const auto floor_start = Clock::now();
+    if (with_read) benchmark::DoNotOptimize(FileBytes("config.ini").size());
+    DurableWrite(bytes);
+    floors.push_back(std::chrono::duration<double>(Clock::now() - floor_start).count());
+    state.ResumeTiming();
+  }
+  state.counters["floor_ms"] = Median(floors) * 1e3;
+  state.counters["x_floor"] = Median(saves) / Median(floors);
 }
 
 void BM_ScrambleText(benchmark::State& state) {
