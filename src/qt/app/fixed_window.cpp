@@ -2,9 +2,11 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 namespace app {
@@ -32,13 +34,26 @@ class KeepFixed : public QObject {
   }
 };
 
+// The frame as the window manager reports it now; none before the window
+// is shown, or where nothing frames it.
+QMargins FrameOf(const QWidget& window) {
+  const QWindow* handle = window.windowHandle();
+  return handle != nullptr && window.isVisible() ? handle->frameMargins() : QMargins();
+}
+
 void PlaceByFrame(QWidget& window) {
   const QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
-  const QSize outer = window.frameGeometry().size();
+  const QMargins frame = FrameOf(window);
+  const QSize outer = window.size().grownBy(frame);
   const QRect area = screen->geometry();
-  window.move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-              area.y() + std::max(0, (area.height() - outer.height()) / 2));
+  const QPoint corner(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                      area.y() + std::max(0, (area.height() - outer.height()) / 2));
+  if (frame.isNull()) {
+    window.move(corner);
+  } else {
+    window.windowHandle()->setFramePosition(corner);
+  }
 }
 
 }  // namespace
@@ -51,14 +66,14 @@ void MakeFixed(QWidget& window) {
 
 void CentreOnScreenByFrame(QWidget& window) {
   PlaceByFrame(window);
-  // Looked for a second after the window is shown; without a window
-  // manager the frame never differs, and nothing more is done.
+  // Looked for during three seconds after the window is shown; without a
+  // window manager the frame never differs, and nothing more is done.
   auto* watch = new QTimer(&window);
   watch->setInterval(20);
   QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, tries = 0]() mutable {
-    const bool framed = window.isVisible() && window.frameGeometry().size() != window.size();
+    const bool framed = !FrameOf(window).isNull();
     if (framed) PlaceByFrame(window);
-    if (framed || ++tries >= 50) {
+    if (framed || ++tries >= 150) {
       watch->stop();
       watch->deleteLater();
     }

@@ -63,22 +63,30 @@ check_centred() {
   done
   IFS=, read -r left right top bottom <<<"$extents"
   [ "${top:-0}" -gt 0 ] || fail "$what: no frame reported ($extents)"
-  sleep 0.5  # the window is centred again once its frame is known
-  read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4}
-    /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
-  local dx=$(((x - left) * 2 + w + left + right - 1024))
-  local dy=$(((y - top) * 2 + h + top + bottom - 768))
-  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] ||
-    fail "$what: frame at $((x - left)),$((y - top)), $((w + left + right))x$((h + top + bottom))"
+  # The window is centred again once its frame is known.
+  local dx dy
+  for _ in $(seq 50); do
+    read -r x y w h < <(xwininfo -id "$id" | awk '/Absolute upper-left X/{x=$4}
+      /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}')
+    dx=$(((x - left) * 2 + w + left + right - 1024))
+    dy=$(((y - top) * 2 + h + top + bottom - 768))
+    [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] && return 0
+    sleep 0.1
+  done
+  fail "$what: frame at $((x - left)),$((y - top)), $((w + left + right))x$((h + top + bottom))"
 }
 
 # A minimise request leaves the window on the screen.
 check_not_minimised() {
   local id=$1 what=$2
   xdotool windowminimize "$id"
-  sleep 1
-  xwininfo -id "$id" | grep -q "Map State: IsViewable" || fail "$what was minimised"
-  xprop -id "$id" WM_STATE | grep -q "window state: Normal" || fail "$what: $(xprop -id "$id" WM_STATE)"
+  sleep 0.5
+  for _ in $(seq 50); do
+    xwininfo -id "$id" | grep -q "Map State: IsViewable" &&
+      xprop -id "$id" WM_STATE | grep -q "window state: Normal" && return 0
+    sleep 0.1
+  done
+  fail "$what was minimised: $(xprop -id "$id" WM_STATE)"
 }
 
 start_tool() {
