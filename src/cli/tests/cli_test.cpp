@@ -221,7 +221,8 @@ TEST_F(Cli, TwoWritersLoseNoUpdate) {
       const Result set = ::Cli({"set", key + "=" + value});
       if (set.code != 0) {
         ++lost[which];
-        ADD_FAILURE() << "set " << key << "=" << value << ": " << set.err;
+        ADD_FAILURE() << "set " << key << "=" << value << " (exit code " << set.code
+                      << "): " << set.err;
       }
       const Result get = ::Cli({"get", key});
       if (get.out != value + "\n") {

@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <mutex>
 #include <thread>
 #else
 #include <poll.h>
@@ -70,8 +71,14 @@ void Drain(HANDLE pipe, std::string& sink) {
 
 }  // namespace
 
+// Children inherit every inheritable handle: the pipes of one run are made
+// and handed over while no other thread of the tests makes its own, so that
+// no child holds another run's pipe open.
+std::mutex creation;
+
 Result Run(const std::string& program, const std::vector<std::string>& args,
            const std::string& input) {
+  std::unique_lock<std::mutex> creating(creation);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
   CreatePipe(&in_read, &in_write, &inherit, 0);
@@ -90,10 +97,19 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
-                                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  // Under a loaded Wine a start can fail for a moment; it is tried again.
+  BOOL started = FALSE;
+  DWORD start_error = ERROR_SUCCESS;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(200);
+    started = CreateProcessW(path.c_str(), command_line.data(), nullptr, nullptr, TRUE,
+                             CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    if (!started) start_error = GetLastError();
+  }
   for (HANDLE theirs : {in_read, out_write, err_write}) CloseHandle(theirs);
+  creating.unlock();
   Result result;
+  if (!started) result.err = "CreateProcess failed: error " + std::to_string(start_error);
   if (started) {
     std::thread out([&] { Drain(out_read, result.out); });
     std::thread err([&] { Drain(err_read, result.err); });
