@@ -1,11 +1,12 @@
 #!/bin/bash
 # Builds the Debian package, checks it with lintian, unpacks it into a
 # scratch root and runs both installed programs from there:
-#   test_deb.sh <build folder> <folder for screenshots>
+#   test_deb.sh <build folder> <folder for screenshots> <1 where the tree is hardened>
 set -euo pipefail
 
 build=$1
 shots=$2
+hardened=${3:-1}
 mkdir -p "$shots"
 work=$(mktemp -d /tmp/storeconfig-deb.XXXXXX)
 xvfb_pid=""
@@ -30,7 +31,9 @@ dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "no shared-libr
 echo "lintian"
 lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
 lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
-sh "$(dirname "$0")/check_hardening.sh" "$deb" || fail "the programs lack hardening"
+if [ "$hardened" = 1 ]; then
+  sh "$(dirname "$0")/check_hardening.sh" "$deb" || fail "the programs lack hardening"
+fi
 
 echo "unpacking into a scratch root"
 dpkg-deb -x "$deb" "$work/root"
