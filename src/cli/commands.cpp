@@ -1,7 +1,6 @@
 #include "cli/commands.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <map>
@@ -19,10 +18,24 @@
 #include "text/save_check.h"
 
 namespace cli {
-
-// How long check --reach waits for the server to answer.
-constexpr std::chrono::milliseconds kReachTimeout{3000};
 namespace {
+
+// What check --reach says of an attempt, after "SERVERIPL:PORT".
+std::string ReachText(Reach reach) {
+  switch (reach) {
+    case Reach::kReachable:
+      return " reachable";
+    case Reach::kRefused:
+      return ": the connection was refused";
+    case Reach::kTimedOut:
+      return ": no answer within " + std::to_string(kReachTimeout.count() / 1000) + " seconds";
+    case Reach::kUnresolved:
+      return ": the address cannot be resolved";
+    case Reach::kFailed:
+      break;
+  }
+  return ": the connection could not be tried";
+}
 
 // What a load handed over, and why it stopped short where it did.
 struct Loaded {
@@ -132,14 +145,16 @@ int Set(const std::vector<std::string>& assignments, std::ostream& out) {
 
 int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
   const std::string path = settings::ConfigFilePath();
-  std::optional<std::string> contents;
+  // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
+  std::optional<settings::IniSnapshot> read;
   try {
-    contents = settings::file_io::ReadFile(path);
+    read.emplace(path);
   } catch (const std::exception& e) {
     out << "bad      " << MessageToTerminal(e.what()) << '\n';
     return 1;
   }
-  if (!contents) {
+  const settings::IniSnapshot& ini = *read;
+  if (!ini.Exists()) {
     out << "missing  " << MessageToTerminal(path) << '\n';
     return 1;
   }
@@ -155,8 +170,6 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
   } catch (const std::exception& e) {
     finding(false, MessageToTerminal(e.what()), "bad      ");
   }
-  // Read as a load reads it: a file marked UTF-8 or UTF-16 included.
-  const settings::IniSnapshot ini(path);
   std::optional<std::string> server;  // the address, where it loads
   std::vector<std::string_view> sections;
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
@@ -203,26 +216,8 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
     if (!server || server->empty()) {
       finding(false, what + ": no server address to try", "bad      ");
     } else {
-      switch (TryConnect(*server, *reach_port, kReachTimeout)) {
-        case Reach::kReachable:
-          finding(true, what + " reachable", "");
-          break;
-        case Reach::kRefused:
-          finding(false, what + ": the connection was refused", "bad      ");
-          break;
-        case Reach::kTimedOut:
-          finding(false,
-                  what + ": no answer within " + std::to_string(kReachTimeout.count() / 1000) +
-                      " seconds",
-                  "bad      ");
-          break;
-        case Reach::kUnresolved:
-          finding(false, what + ": the address cannot be resolved", "bad      ");
-          break;
-        case Reach::kFailed:
-          finding(false, what + ": the connection could not be tried", "bad      ");
-          break;
-      }
+      const Reach reach = TryConnect(*server, *reach_port, kReachTimeout);
+      finding(reach == Reach::kReachable, what + ReachText(reach), "bad      ");
     }
   }
   return all_well ? 0 : 1;

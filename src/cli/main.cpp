@@ -10,6 +10,7 @@
 
 #include "cli/commands.h"
 #include "cli/program_arguments.h"
+#include "cli/reach.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "settings/value_rules.h"
@@ -62,8 +63,8 @@ int main(int argc, char* argv[]) {
   CLI::Option* reach =
       check
           ->add_option("--reach", reach_port,
-                       "Also try a TCP connection to the stored server address on PORT (at most "
-                       "3 seconds)")
+                       "Also try a TCP connection to the stored server address on PORT (at most " +
+                           std::to_string(cli::kReachTimeout.count() / 1000) + " seconds)")
           ->type_name("PORT")
           ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
   add_dir(check);

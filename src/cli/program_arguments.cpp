@@ -12,7 +12,8 @@
 
 namespace cli {
 
-ProgramArguments::ProgramArguments(int argc, char* argv[]) : terminal_(LocaleIsCodePage936()) {
+ProgramArguments::ProgramArguments(int argc, char* argv[])
+    : code_page_(LocaleIsCodePage936()), terminal_(code_page_) {
 #ifdef _WIN32
   static_cast<void>(argc);
   static_cast<void>(argv);
@@ -29,9 +30,8 @@ ProgramArguments::ProgramArguments(int argc, char* argv[]) : terminal_(LocaleIsC
   saved_output_code_page_ = GetConsoleOutputCP();
   if (saved_output_code_page_ != 0) SetConsoleOutputCP(CP_UTF8);
 #else
-  const bool code_page = LocaleIsCodePage936();
   for (int i = 0; i < argc; ++i) {
-    arguments_.push_back(code_page ? TerminalToUtf8(argv[i]) : std::string(argv[i]));
+    arguments_.push_back(code_page_ ? TerminalToUtf8(argv[i]) : std::string(argv[i]));
   }
 #endif
   for (std::string& argument : arguments_) pointers_.push_back(argument.data());

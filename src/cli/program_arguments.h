@@ -28,6 +28,7 @@ class ProgramArguments {
   std::vector<std::string> arguments_;
   std::vector<char*> pointers_;
   unsigned saved_output_code_page_ = 0;
+  bool code_page_;  // the terminal speaks code page 936
   CodePageTerminal terminal_;
 };
 

@@ -8,6 +8,9 @@
 
 namespace cli {
 
+// How long check --reach waits for the server to answer.
+inline constexpr std::chrono::milliseconds kReachTimeout{3000};
+
 enum class Reach {
   kReachable,   // the connection was opened
   kRefused,     // the host answered that nothing listens on the port

@@ -25,6 +25,7 @@ std::string Utf8Text(std::string_view contents, file_encoding::Kind kind) {
 IniSnapshot::IniSnapshot(const std::string& file_name) {
   auto contents = file_io::ReadFile(file_name);
   if (!contents) return;
+  exists_ = true;
   kind_ = file_encoding::Detect(*contents);
   text_ = kind_ == file_encoding::Kind::kCodePage936 ? *std::move(contents)
                                                      : Utf8Text(*contents, kind_);

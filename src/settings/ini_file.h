@@ -51,8 +51,11 @@ class IniSnapshot {
   // The whole stored value, however long: what a read would cut.
   std::optional<std::string> FindWhole(std::string_view section, std::string_view key) const;
   bool HasSection(std::string_view section) const;
+  // Whether the file was there to be read.
+  bool Exists() const { return exists_; }
 
  private:
+  bool exists_ = false;
   file_encoding::Kind kind_ = file_encoding::Kind::kCodePage936;
   std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };
