@@ -21,6 +21,8 @@ packages="
   g++-mingw-w64-x86-64
   googletest
   wine64
+  wixl
+  msitools
   locales
   clang-14
   libclang-rt-14-dev

@@ -1,5 +1,9 @@
 #include "driver.h"
 
+// After windows.h:
+#include <objbase.h>
+#include <shlobj.h>
+
 #include <chrono>
 #include <thread>
 
@@ -108,6 +112,40 @@ Program::Program(const std::wstring& folder) {
   }
   thread_ = process_.dwThreadId;
   WaitForInputIdle(process_.hProcess, 10000);
+}
+
+std::unique_ptr<Program> Program::FromShortcut(const std::wstring& shortcut) {
+  // What the shell does with it: the target, in the working folder.
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link)))) {
+    return nullptr;
+  }
+  wchar_t target[MAX_PATH] = {};
+  wchar_t folder[MAX_PATH] = {};
+  wchar_t arguments[MAX_PATH] = {};
+  IPersistFile* file = nullptr;
+  bool loaded = false;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    loaded = SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)) &&
+             SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
+             SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH)) &&
+             SUCCEEDED(link->GetArguments(arguments, MAX_PATH));
+    file->Release();
+  }
+  link->Release();
+  if (!loaded) return nullptr;
+  std::wstring command_line = L"\"" + std::wstring(target) + L"\" " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  std::unique_ptr<Program> program(new Program);
+  if (!CreateProcessW(target, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder[0] != L'\0' ? folder : nullptr, &startup, &program->process_)) {
+    return nullptr;
+  }
+  program->thread_ = program->process_.dwThreadId;
+  WaitForInputIdle(program->process_.hProcess, 10000);
+  return program;
 }
 
 Program::~Program() {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();  // ends it if it still runs
+  // The program as the shell starts it from `shortcut` (a .lnk file;
+  // COM must be initialised); nullptr when it cannot be read or started.
+  static std::unique_ptr<Program> FromShortcut(const std::wstring& shortcut);
 
   // The window "系统配置" once shown (nullptr after `timeout_ms`).
   HWND WaitForWindow(DWORD timeout_ms = 20000);
@@ -51,6 +55,8 @@ class Program {
   DWORD ThreadId() const { return thread_; }
 
  private:
+  Program() = default;
+
   PROCESS_INFORMATION process_{};
   DWORD thread_ = 0;
   HWND window_ = nullptr;

@@ -23,7 +23,9 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/../../../cmake/tests/x11_helpers.sh"
 export LC_ALL=zh_CN.UTF-8 LOCPATH="$locales"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# winemenubuilder would copy the shortcuts an installer makes into the
+# desktop's menu, outside the prefix.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine=/usr/lib/wine/wine64
 start_xvfb
 

@@ -1,0 +1,23 @@
+# The Windows installer storeconfig.msi: the window and storeconfig-cli,
+# built from packaging/windows/storeconfig.wxs with msitools.
+find_program(WIXL_EXECUTABLE wixl REQUIRED)
+find_program(MSIBUILD_EXECUTABLE msibuild REQUIRED)
+
+# An installer of this build's programs that calls itself `version`.
+function(storeconfig_msi output version)
+  set(wxs ${PROJECT_SOURCE_DIR}/packaging/windows/storeconfig.wxs)
+  set(script ${PROJECT_SOURCE_DIR}/packaging/windows/build_msi.cmake)
+  set(icon ${PROJECT_SOURCE_DIR}/src/icons/storeconfig.ico)
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DWXS=${wxs} -DVERSION=${version} -DWINDOW=$<TARGET_FILE:storeconfig>
+            -DCLI=$<TARGET_FILE:storeconfig-cli> -DICON=${icon} -DOUTPUT=${output}
+            -DWIXL=${WIXL_EXECUTABLE} -DMSIBUILD=${MSIBUILD_EXECUTABLE} -P ${script}
+    DEPENDS storeconfig storeconfig-cli ${wxs} ${script} ${icon}
+    COMMENT "Building ${output}"
+    VERBATIM)
+endfunction()
+
+set(STORECONFIG_MSI ${CMAKE_BINARY_DIR}/storeconfig.msi)
+storeconfig_msi(${STORECONFIG_MSI} ${PROJECT_VERSION})
+add_custom_target(windows_installer ALL DEPENDS ${STORECONFIG_MSI})

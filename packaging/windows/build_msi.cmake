@@ -1,0 +1,46 @@
+# Builds the Windows installer from storeconfig.wxs with msitools:
+#   cmake -DWXS=<storeconfig.wxs> -DVERSION=<x.y.z> -DWINDOW=<storeconfig.exe>
+#         -DCLI=<storeconfig-cli.exe> -DICON=<storeconfig.ico> -DOUTPUT=<.msi>
+#         -DWIXL=<wixl> -DMSIBUILD=<msibuild> -P build_msi.cmake
+cmake_minimum_required(VERSION 3.25)
+
+# The name of the product and of its shortcut, as the window's caption.
+set(display_name "系统配置")
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  # wixl reports parts of WiX it leaves out; only a failure counts.
+  if(NOT code EQUAL 0)
+    message(FATAL_ERROR "${ARGV0} failed (${code}):\n${out}${err}")
+  endif()
+endfunction()
+
+# wixl finds the files by their names, in the folder it runs in.
+get_filename_component(output_dir ${OUTPUT} DIRECTORY)
+get_filename_component(output_name ${OUTPUT} NAME_WE)
+set(stage ${output_dir}/${output_name}.stage)
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage})
+file(COPY_FILE ${WINDOW} ${stage}/storeconfig.exe)
+file(COPY_FILE ${CLI} ${stage}/storeconfig-cli.exe)
+file(COPY_FILE ${ICON} ${stage}/storeconfig.ico)
+file(REMOVE ${OUTPUT})
+run(${WIXL} --arch x64 -D Version=${VERSION} -o ${OUTPUT} ${WXS} WORKING_DIRECTORY ${stage})
+
+# The tables in code page 936, then the Chinese names.
+file(WRITE ${stage}/codepage.idt "\r\n\r\n936\t_ForceCodepage\r\n")
+run(${MSIBUILD} ${OUTPUT} -i ${stage}/codepage.idt)
+run(${MSIBUILD} ${OUTPUT} -q
+    "UPDATE `Property` SET `Value` = '${display_name}' WHERE `Property` = 'ProductName'")
+run(${MSIBUILD} ${OUTPUT} -q "UPDATE `Shortcut` SET `Name` = '${display_name}'")
+# wixl has no Secure: the store folder is made one of the properties an
+# install that runs with raised rights takes from the command line.
+# (Not through run(), whose arguments would split at the semicolons.)
+execute_process(
+  COMMAND ${MSIBUILD} ${OUTPUT} -q
+          "UPDATE `Property` SET `Value` = 'WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;STOREDIR;SAVEDSTOREDIR' WHERE `Property` = 'SecureCustomProperties'"
+  RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "${MSIBUILD} failed (${code}) to make the store folder secure")
+endif()
+file(REMOVE_RECURSE ${stage})

@@ -1,0 +1,81 @@
+#!/bin/sh
+# The tables of storeconfig.msi, read back with msiinfo:
+#   check_msi_tables.sh <msiinfo> <storeconfig.msi> <the version before's .msi> <version>
+#                       <storeconfig.exe> <storeconfig-cli.exe>
+set -eu
+msiinfo=$1 msi=$2 previous=$3 version=$4 window=$5 cli=$6
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+# The rows of `table` (tab-separated, after the three header lines).
+rows() {
+  "$msiinfo" export "$1" "$2" | tail -n +4 | tr -d '\r'
+}
+property() {
+  rows "$1" Property | awk -F '\t' -v name="$2" '$1 == name { print $2 }'
+}
+expect_property() {
+  actual=$(property "$msi" "$1")
+  [ "$actual" = "$2" ] || fail "Property $1 is '$actual', not '$2'"
+}
+
+# Every table reads back (a string the code page cannot hold does not).
+for table in $("$msiinfo" tables "$msi"); do
+  "$msiinfo" export "$msi" "$table" >/dev/null || fail "table $table does not read back"
+done
+"$msiinfo" export "$msi" _ForceCodepage | grep -q "^936	_ForceCodepage" ||
+  fail "the tables are not in code page 936"
+
+expect_property ProductName 系统配置
+expect_property ProductVersion "$version"
+expect_property ProductLanguage 2052
+expect_property ALLUSERS 1
+expect_property ARPPRODUCTICON storeconfig.ico
+expect_property SecureCustomProperties "WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED;STOREDIR;SAVEDSTOREDIR"
+[ "$(property "$previous" ProductVersion)" = 0.9.0 ] || fail "the version before is not 0.9.0"
+
+# One upgrade code in every version, a product code of each version's own.
+upgrade=$(property "$msi" UpgradeCode)
+echo "$upgrade" | grep -Eq '^\{[0-9A-F-]{36}\}$' || fail "no upgrade code: '$upgrade'"
+[ "$(property "$previous" UpgradeCode)" = "$upgrade" ] || fail "the upgrade code changed"
+[ "$(property "$previous" ProductCode)" != "$(property "$msi" ProductCode)" ] ||
+  fail "both versions have the same product code"
+
+# An older version is replaced, a newer one refuses this one.
+rows "$msi" Upgrade | grep -q "^$upgrade	.*	$version	.*WIX_UPGRADE_DETECTED$" ||
+  fail "no upgrade from the versions before $version"
+rows "$msi" Upgrade | grep -q "^$upgrade	$version	.*WIX_DOWNGRADE_DETECTED$" ||
+  fail "no detection of the versions after $version"
+rows "$msi" LaunchCondition | grep -q "^NOT WIX_DOWNGRADE_DETECTED	" ||
+  fail "a newer version does not stop the install"
+rows "$msi" InstallExecuteSequence | grep -q "^RemoveExistingProducts	" ||
+  fail "the version before is not removed"
+
+# The two programs, as built, and the shortcut to the window.
+file_row() {
+  rows "$msi" File | awk -F '\t' -v name="$1" '$3 == name { print $2 "\t" $4 }'
+}
+[ "$(file_row storeconfig.exe)" = "Window	$(wc -c <"$window" | tr -d ' ')" ] ||
+  fail "File storeconfig.exe: '$(file_row storeconfig.exe)'"
+[ "$(file_row storeconfig-cli.exe)" = "CommandLine	$(wc -c <"$cli" | tr -d ' ')" ] ||
+  fail "File storeconfig-cli.exe: '$(file_row storeconfig-cli.exe)'"
+[ "$(rows "$msi" File | wc -l)" -eq 2 ] || fail "the package holds other files"
+shortcut=$(rows "$msi" Shortcut)
+[ "$(echo "$shortcut" | cut -f 2,3,4,5)" = "ProgramMenuFolder	系统配置	Window	Complete" ] ||
+  fail "Shortcut: '$shortcut'"
+[ "$(echo "$shortcut" | cut -f 9,12)" = "storeconfig.ico	STOREDIR" ] ||
+  fail "the shortcut's icon or working folder: '$shortcut'"
+rows "$msi" Icon | grep -q "^storeconfig.ico	" || fail "no icon"
+
+# STOREDIR: from the command line, else as the installed version kept it.
+rows "$msi" RegLocator | grep -q "	Software\\\\storeconfig	StoreDir	" ||
+  fail "the kept store folder is not looked up"
+rows "$msi" Registry | grep -q "	Software\\\\storeconfig	StoreDir	\[STOREDIR\]	StoreFolder$" ||
+  fail "the store folder is not kept"
+
+if [ "$failures" -ne 0 ]; then
+  exit 1
+fi
+echo "storeconfig.msi: tables as expected"

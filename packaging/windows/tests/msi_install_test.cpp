@@ -1,0 +1,329 @@
+// storeconfig.msi installed, upgraded and removed by msiexec as store IT
+// runs it (silently, the store's folder as STOREDIR), and the window
+// started from the shortcut it makes.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h:
+#include <msi.h>
+#include <msiquery.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "driver.h"
+#include "form/description.h"
+#include "test_support.h"
+
+namespace {
+
+using settings::testing::ReadBytes;
+using win32::testing::Program;
+using win32::testing::WindowsPath;
+
+constexpr wchar_t kName[] = L"系统配置";
+constexpr wchar_t kDefaultStoreDir[] = L"C:\\POS\\";
+const settings::testing::Values kStore = {{"SERVERIPL", "10.0.0.5"},
+                                          {"DATABASEL", "pos"},
+                                          {"USERIDSAL", "sa"},
+                                          {"USERPASSL", "pw"},
+                                          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+
+std::string Narrow(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), size,
+                                                               nullptr, 0, nullptr, nullptr)),
+                  '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), static_cast<int>(out.size()),
+                      nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& ansi) {
+  const int size = static_cast<int>(ansi.size());
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0)),
+      L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, out.data(), static_cast<int>(out.size()));
+  return out;
+}
+
+// A folder's path without the backslash that may end it.
+std::wstring Folder(std::wstring path) {
+  while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+  return path;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring KnownFolder(int csidl) {
+  wchar_t path[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path);
+  return path;
+}
+
+const std::wstring& InstallDir() {
+  static const std::wstring dir = KnownFolder(CSIDL_PROGRAM_FILES) + L"\\storeconfig";
+  return dir;
+}
+
+// msiexec with `arguments`; its exit code.
+DWORD Msiexec(const std::wstring& arguments) {
+  std::wstring command_line = L"msiexec.exe " + arguments;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return GetLastError();
+  }
+  WaitForSingleObject(process.hProcess, 120000);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+DWORD Install(const char* msi, const std::wstring& store_dir = L"") {
+  std::wstring arguments = L"/i \"" + WindowsPath(msi) + L"\" /qn";
+  if (!store_dir.empty()) arguments += L" \"STOREDIR=" + store_dir + L"\"";
+  return Msiexec(arguments);
+}
+
+// One value of the package's Property table.
+std::wstring PackageProperty(const char* msi, const wchar_t* name) {
+  std::wstring value;
+  MSIHANDLE database = 0;
+  if (MsiOpenDatabaseW(WindowsPath(msi).c_str(), MSIDBOPEN_READONLY, &database) != ERROR_SUCCESS) {
+    return value;
+  }
+  const std::wstring query =
+      std::wstring(L"SELECT `Value` FROM `Property` WHERE `Property` = '") + name + L"'";
+  MSIHANDLE view = 0;
+  MSIHANDLE record = 0;
+  if (MsiDatabaseOpenViewW(database, query.c_str(), &view) == ERROR_SUCCESS &&
+      MsiViewExecute(view, 0) == ERROR_SUCCESS && MsiViewFetch(view, &record) == ERROR_SUCCESS) {
+    wchar_t text[256] = {};
+    DWORD size = 256;
+    MsiRecordGetStringW(record, 1, text, &size);
+    value = text;
+  }
+  if (record != 0) MsiCloseHandle(record);
+  if (view != 0) MsiCloseHandle(view);
+  MsiCloseHandle(database);
+  return value;
+}
+
+std::wstring ProductInfo(const std::wstring& product, const wchar_t* property) {
+  wchar_t value[256] = {};
+  DWORD size = 256;
+  if (MsiGetProductInfoW(product.c_str(), property, value, &size) != ERROR_SUCCESS) return L"";
+  return value;
+}
+
+// The installed products called 系统配置, by product code.
+std::vector<std::wstring> InstalledProducts() {
+  std::vector<std::wstring> found;
+  wchar_t code[39] = {};
+  for (DWORD i = 0; MsiEnumProductsW(i, code) == ERROR_SUCCESS; ++i) {
+    if (ProductInfo(code, INSTALLPROPERTY_INSTALLEDPRODUCTNAME) == kName) found.push_back(code);
+  }
+  return found;
+}
+
+// A value of the product's entry in Programs and Features.
+std::wstring UninstallEntry(const std::wstring& product, const wchar_t* name) {
+  const std::wstring key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product;
+  wchar_t value[512] = {};
+  DWORD size = sizeof value;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), name, RRF_RT_REG_SZ | RRF_SUBKEY_WOW6464KEY,
+                   nullptr, value, &size) != ERROR_SUCCESS) {
+    return L"<none>";
+  }
+  return value;
+}
+
+// The Start-menu shortcut, among all users' programs or (where Wine puts
+// a machine-wide one) the user's; empty when there is none.
+std::wstring FindShortcut() {
+  for (int folder : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
+    const std::wstring path = KnownFolder(folder) + L"\\" + kName + L".lnk";
+    if (Exists(path)) return path;
+  }
+  return L"";
+}
+
+struct Shortcut {
+  std::wstring target;
+  std::wstring working_dir;
+  std::wstring icon;
+};
+
+Shortcut ReadShortcut(const std::wstring& path) {
+  Shortcut read;
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link)))) {
+    return read;
+  }
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
+      wchar_t text[MAX_PATH] = {};
+      link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
+      read.target = text;
+      link->GetWorkingDirectory(text, MAX_PATH);
+      read.working_dir = text;
+      int index = 0;
+      link->GetIconLocation(text, MAX_PATH, &index);
+      read.icon = text;
+    }
+    file->Release();
+  }
+  link->Release();
+  return read;
+}
+
+void RemoveEveryVersion() {
+  for (const std::wstring& product : InstalledProducts()) Msiexec(L"/x " + product + L" /qn");
+}
+
+class MsiPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 936u) << "the ANSI code page must be 936: run under a zh_CN locale";
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    RemoveEveryVersion();
+    ASSERT_EQ(InstalledProducts().size(), 0u);
+    store_ = Wide(dir_.path()) + L"\\门店 7";
+    ASSERT_TRUE(CreateDirectoryW(store_.c_str(), nullptr));
+  }
+  void TearDown() override {
+    RemoveEveryVersion();
+    DeleteFileW((store_ + L"\\config.ini").c_str());
+    RemoveDirectoryW(store_.c_str());
+    CoUninitialize();
+  }
+
+  std::string Config() const { return Narrow(store_) + "\\config.ini"; }
+
+  settings::testing::TempDir dir_;
+  std::wstring store_;  // the store's folder, a Chinese name with a blank
+};
+
+TEST_F(MsiPackage, ASilentInstallPutsTheProgramsAndAShortcutToTheStore) {
+  ASSERT_EQ(Install(STORECONFIG_MSI, store_), 0u);
+
+  EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig.exe"), ReadBytes(STORECONFIG_EXE));
+  EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig-cli.exe"),
+            ReadBytes(STORECONFIG_CLI_EXE));
+
+  const std::wstring lnk = FindShortcut();
+  ASSERT_FALSE(lnk.empty()) << "no Start-menu shortcut " << Narrow(kName);
+  const Shortcut shortcut = ReadShortcut(lnk);
+  EXPECT_EQ(_wcsicmp(shortcut.target.c_str(), (InstallDir() + L"\\storeconfig.exe").c_str()), 0)
+      << Narrow(shortcut.target);
+  EXPECT_EQ(Folder(shortcut.working_dir), store_) << Narrow(shortcut.working_dir);
+  ASSERT_FALSE(shortcut.icon.empty());
+  EXPECT_EQ(ReadBytes(Narrow(shortcut.icon)), ReadBytes(STORECONFIG_ICO)) << Narrow(shortcut.icon);
+
+  // Programs and Features.
+  const std::vector<std::wstring> products = InstalledProducts();
+  ASSERT_EQ(products.size(), 1u);
+  EXPECT_EQ(UninstallEntry(products[0], L"DisplayName"), kName);
+  EXPECT_EQ(UninstallEntry(products[0], L"DisplayVersion"), Wide(STORECONFIG_VERSION));
+  EXPECT_EQ(ProductInfo(products[0], INSTALLPROPERTY_VERSIONSTRING), Wide(STORECONFIG_VERSION));
+}
+
+TEST_F(MsiPackage, TheShortcutOpensTheStoresConfigIni) {
+  settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(kStore));
+  ASSERT_EQ(Install(STORECONFIG_MSI, store_), 0u);
+  const std::wstring lnk = FindShortcut();
+  ASSERT_FALSE(lnk.empty());
+
+  const auto program = Program::FromShortcut(lnk);
+  ASSERT_NE(program, nullptr) << "the shell did not start the shortcut";
+  ASSERT_NE(program->WaitForWindow(), nullptr) << "no window";
+  EXPECT_EQ(program->Text(form::Edit_dwmc), L"单位");
+  EXPECT_EQ(program->Text(form::Edit_mdmc), L"门店 7");
+  EXPECT_EQ(program->Text(form::Edit_ipdz), L"10.0.0.5");
+  EXPECT_EQ(program->Text(form::Edit_sjk), L"pos");
+
+  // A save goes to the same file.
+  SendMessageW(program->Control(form::Edit_sjk), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"pos2"));
+  PostMessageW(program->Control(form::BitBtn1), BM_CLICK, 0, 0);
+  const win32::testing::Box saved = program->WaitForBox();
+  ASSERT_NE(saved.handle, nullptr);
+  EXPECT_EQ(saved.text, L"保存成功!");
+  win32::testing::Activate(saved.handle);
+  win32::testing::PressEnter();
+  PostMessageW(program->Window(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(program->WaitForExit(), 0);
+  char value[64] = {};
+  GetPrivateProfileStringA("server", "DATABASEL", "", value, sizeof value, Config().c_str());
+  EXPECT_STREQ(value, "pos2");
+  EXPECT_FALSE(Exists(InstallDir() + L"\\config.ini"));
+}
+
+TEST_F(MsiPackage, WithoutAStoreFolderTheShortcutOpensCPos) {
+  ASSERT_EQ(Install(STORECONFIG_MSI), 0u);
+  const std::wstring lnk = FindShortcut();
+  ASSERT_FALSE(lnk.empty());
+  EXPECT_EQ(Folder(ReadShortcut(lnk).working_dir), Folder(kDefaultStoreDir));
+}
+
+TEST_F(MsiPackage, AnUpgradeReplacesTheVersionBeforeAndKeepsTheStoreFolder) {
+  ASSERT_EQ(Install(STORECONFIG_PREVIOUS_MSI, store_), 0u);
+  std::vector<std::wstring> products = InstalledProducts();
+  ASSERT_EQ(products.size(), 1u);
+  EXPECT_EQ(UninstallEntry(products[0], L"DisplayVersion"), L"0.9.0");
+  const std::wstring previous = products[0];
+  EXPECT_EQ(PackageProperty(STORECONFIG_PREVIOUS_MSI, L"UpgradeCode"),
+            PackageProperty(STORECONFIG_MSI, L"UpgradeCode"));
+
+  // Pushed as a fleet pushes it: without the folder.
+  ASSERT_EQ(Install(STORECONFIG_MSI), 0u);
+  products = InstalledProducts();
+  ASSERT_EQ(products.size(), 1u) << "both versions are installed";
+  EXPECT_NE(products[0], previous);
+  EXPECT_EQ(UninstallEntry(previous, L"DisplayName"), L"<none>");
+  EXPECT_EQ(UninstallEntry(products[0], L"DisplayVersion"), Wide(STORECONFIG_VERSION));
+  EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig.exe"), ReadBytes(STORECONFIG_EXE));
+  const std::wstring lnk = FindShortcut();
+  ASSERT_FALSE(lnk.empty());
+  EXPECT_EQ(Folder(ReadShortcut(lnk).working_dir), store_) << "the upgrade lost the store folder";
+}
+
+TEST_F(MsiPackage, ASilentUninstallLeavesNothingOfItAndTheStoreAsItWas) {
+  settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(kStore));
+  const std::string before = ReadBytes(Config());
+  ASSERT_EQ(Install(STORECONFIG_MSI, store_), 0u);
+  const std::vector<std::wstring> products = InstalledProducts();
+  ASSERT_EQ(products.size(), 1u);
+  const std::wstring lnk = FindShortcut();
+  const std::wstring icon = ReadShortcut(lnk).icon;
+  ASSERT_TRUE(Exists(icon));
+
+  ASSERT_EQ(Msiexec(L"/x " + products[0] + L" /qn"), 0u);
+  EXPECT_TRUE(InstalledProducts().empty());
+  EXPECT_FALSE(Exists(InstallDir())) << "the program folder is left";
+  EXPECT_FALSE(Exists(lnk));
+  EXPECT_TRUE(FindShortcut().empty());
+  EXPECT_FALSE(Exists(icon));
+  EXPECT_EQ(UninstallEntry(products[0], L"DisplayName"), L"<none>");
+  HKEY key = nullptr;
+  EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\storeconfig", 0,
+                          KEY_READ | KEY_WOW64_64KEY, &key),
+            ERROR_SUCCESS)
+      << "its registry key is left";
+  if (key != nullptr) RegCloseKey(key);
+  EXPECT_EQ(ReadBytes(Config()), before);
+  EXPECT_TRUE(Exists(store_));
+}
+
+}  // namespace
