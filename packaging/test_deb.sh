@@ -45,6 +45,7 @@ desktop="$work/root/usr/share/applications/storeconfig.desktop"
 validation=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop entry: $validation"
 [ -z "$validation" ] || fail "desktop entry: $validation"
 grep -q '^Name\[zh_CN\]=系统配置$' "$desktop" || fail "no Chinese name in the desktop entry"
+grep -q '^NoDisplay=true$' "$desktop" || fail "the package's own entry shows in the menu"
 [ "$(dpkg-deb --field "$deb" Description | grep -c ';')" -eq 0 ] || fail "stray ; in the description"
 [ -f "$work/root/usr/share/icons/hicolor/128x128/apps/storeconfig.png" ] || fail "no icon"
 
@@ -56,10 +57,21 @@ printf '10.8.0.1\nsecret\n' | "$cli" set --dir "$work/store" SERVERIPL USERPASSL
   STORENAME=store DATABASEL=pos USERIDSAL=sa || fail "storeconfig-cli set"
 "$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check"
 
-echo "the installed window opens it and ends on Alt+F4"
+echo "a menu entry for the store written by the installed storeconfig-cli"
+mkdir "$work/menu"
+"$cli" launcher --dir "$work/store" --output "$work/menu" | grep -q "^changed   $work/menu/" ||
+  fail "storeconfig-cli launcher"
+entry=$(ls "$work"/menu/storeconfig-*.desktop)
+validation=$(desktop-file-validate "$entry" 2>&1) || fail "the store's entry: $validation"
+entry_dir=$(sed -n 's/^Path=//p' "$entry")
+entry_exec=$(sed -n 's/^Exec=//p' "$entry")
+[ "$entry_dir" = "$work/store" ] || fail "the store's entry opens '$entry_dir'"
+[ "$entry_exec" = storeconfig ] || fail "the store's entry starts '$entry_exec'"
+
+echo "the installed window, started as the store's entry starts it, opens it and ends on Alt+F4"
 source "$(dirname "$0")/../cmake/tests/x11_helpers.sh"
 start_xvfb
-(cd "$work/store" && exec "$window") >"$work/tool.log" 2>&1 &
+(cd "$entry_dir" && exec "$work/root/usr/bin/$entry_exec") >"$work/tool.log" 2>&1 &
 tool_pid=$!
 main=$(wait_window "系统配置")
 visible storeconfig && fail "an error box on a good config.ini"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/launcher.h"
 #include "cli/program_arguments.h"
 #include "cli/reach.h"
 #include "cli/terminal_text.h"
@@ -69,6 +70,26 @@ int main(int argc, char* argv[]) {
           ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
   add_dir(check);
 
+  // Windows has the installer's shortcut instead.
+  std::string launcher_name = cli::kLauncherName;
+  std::string launcher_output;
+  CLI::App* launcher = nullptr;
+#ifndef _WIN32
+  launcher = app.add_subcommand(
+      "launcher",
+      "Write a desktop entry that starts the window in this folder (or DIR), so that the menu "
+      "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"");
+  launcher->add_option("--name", launcher_name, "The name the menu shows (default: 系统配置)")
+      ->type_name("NAME");
+  launcher
+      ->add_option("--output", launcher_output,
+                   "The entry's file, or the folder for it (default: the user's menu, "
+                   "$XDG_DATA_HOME/applications or ~/.local/share/applications); "
+                   "/usr/local/share/applications puts it in every user's menu")
+      ->type_name("PATH");
+  add_dir(launcher);
+#endif
+
   try {
     app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError& e) {
@@ -87,6 +108,9 @@ int main(int argc, char* argv[]) {
     if (*show) return cli::Show(reveal, std::cout, std::cerr);
     if (*get) return cli::Get(key, std::cout, std::cerr);
     if (*set) return cli::Set(assignments, std::cout);
+    if (launcher != nullptr && *launcher) {
+      return cli::Launcher(launcher_name, launcher_output, std::cout);
+    }
     return cli::Check(*reach ? std::optional<std::uint16_t>(reach_port) : std::nullopt, std::cout);
   } catch (const cli::UsageError& e) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';

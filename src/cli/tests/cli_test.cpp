@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -561,6 +562,77 @@ TEST_F(Cli, ACodePage936LocaleIsReadAndShownInItsCharacterSet) {
   EXPECT_EQ(Loaded().at("UNITNAME"), kUnitGbk);
   EXPECT_EQ(Loaded().at("USERPASSL"), password);
   EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, "华东区\n");
+}
+
+// The menu entry of a store's folder: the desktop starts the window there.
+TEST_F(Cli, LauncherWritesAnEntryThatStartsTheWindowInTheFolder) {
+  const ScopedVariable home("HOME", dir_.path());
+  const ScopedVariable data_home("XDG_DATA_HOME", "");  // empty: as if unset
+  struct Case {
+    std::string folder;  // under the scratch folder
+    std::string path;    // how Path= writes its end
+  };
+  const Case cases[] = {
+      {"pos", "pos"},
+      {"门店 7", "门店 7"},
+      {"a\\b", "a\\\\b"},
+      {"two\nlines\tand a tab", "two\\nlines\\tand a tab"},
+  };
+  std::vector<std::string> files;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string folder = dir_.File(c.folder);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    Result r = ::Cli({"launcher", "--dir", folder});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string prefix =
+        "changed   " + dir_.path() + "/.local/share/applications/storeconfig-";
+    ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
+    const std::string file = r.out.substr(10, r.out.size() - 11);
+    files.push_back(file);
+    const std::string entry = ReadBytes(file);
+    EXPECT_NE(entry.find("\nPath=" + dir_.path() + "/" + c.path + "\n"), std::string::npos)
+        << entry;
+    EXPECT_NE(entry.find("\nName=系统配置\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=storeconfig\n"), std::string::npos) << entry;
+    EXPECT_EQ(std::system(("desktop-file-validate '" + file + "'").c_str()), 0) << entry;
+    // The same again changes nothing; another name changes the entry.
+    EXPECT_EQ(::Cli({"launcher", "--dir", folder}).out, "unchanged " + file + "\n");
+    r = ::Cli({"launcher", "--dir", folder, "--name", "系统配置 7"});
+    EXPECT_EQ(r.out, "changed   " + file + "\n");
+    EXPECT_NE(ReadBytes(file).find("\nName=系统配置 7\n"), std::string::npos);
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(std::unique(files.begin(), files.end()), files.end()) << "two folders, one file";
+}
+
+TEST_F(Cli, LauncherWritesWhereItIsTold) {
+  const std::string store = dir_.File("pos");
+  ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+  {
+    const ScopedVariable data_home("XDG_DATA_HOME", dir_.File("data"));
+    const Result r = ::Cli({"launcher", "--dir", store});
+    EXPECT_EQ(r.out.rfind("changed   " + dir_.File("data") + "/applications/storeconfig-", 0), 0u)
+        << r.out;
+  }
+  // A folder for the file, as /usr/local/share/applications is for every user.
+  const std::string menu = dir_.File("menu");
+  ASSERT_EQ(::mkdir(menu.c_str(), 0755), 0);
+  Result r = ::Cli({"launcher", "--dir", store, "--output", menu});
+  EXPECT_EQ(r.out.rfind("changed   " + menu + "/storeconfig-", 0), 0u) << r.out;
+  r = ::Cli({"launcher", "--dir", store, "--output", dir_.File("pos.desktop")});
+  EXPECT_EQ(r.out, "changed   " + dir_.File("pos.desktop") + "\n");
+  EXPECT_NE(ReadBytes(dir_.File("pos.desktop")).find("\nPath=" + store + "\n"), std::string::npos);
+
+  // A folder whose name is no UTF-8 (GBK bytes) cannot be written down.
+  const std::string gbk = dir_.File("\xC3\xC5\xB5\xEA");
+  ASSERT_EQ(::mkdir(gbk.c_str(), 0755), 0);
+  r = ::Cli({"launcher", "--dir", gbk, "--output", menu});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("is not UTF-8 text"), std::string::npos) << r.err;
+  r = ::Cli({"launcher", "--dir", store, "--output", menu, "--name", ""});
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.err.find("the name is empty"), std::string::npos) << r.err;
 }
 #endif
 

@@ -1,0 +1,103 @@
+#include "cli/launcher.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+
+#include "cli/terminal_text.h"
+#include "cli/usage_error.h"
+#include "settings/file_io.h"
+#include "text/code_page_text.h"
+
+namespace cli {
+namespace {
+
+// A value of the desktop entry format: one line, its backslashes and
+// control characters escaped, a leading blank kept.
+std::string EntryValue(const std::string& text) {
+  std::string value;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\\') {
+      value += "\\\\";
+    } else if (c == '\n') {
+      value += "\\n";
+    } else if (c == '\t') {
+      value += "\\t";
+    } else if (c == '\r') {
+      value += "\\r";
+    } else if (c == ' ' && i == 0) {
+      value += "\\s";
+    } else {
+      value += c;
+    }
+  }
+  return value;
+}
+
+void RequireText(const std::string& text, const char* what) {
+  if (!text::FromUtf8(text)) {
+    throw UsageError(std::string(what) + " is not UTF-8 text, which a desktop entry needs");
+  }
+}
+
+std::filesystem::path UserMenu() {
+  const char* data_home = std::getenv("XDG_DATA_HOME");
+  if (data_home != nullptr && data_home[0] == '/') {
+    return std::filesystem::path(data_home) / "applications";
+  }
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == '\0') {
+    throw UsageError("neither XDG_DATA_HOME nor HOME is set: give --output");
+  }
+  return std::filesystem::path(home) / ".local" / "share" / "applications";
+}
+
+}  // namespace
+
+std::string LauncherEntry(const std::string& folder, const std::string& name) {
+  std::string entry = "[Desktop Entry]\nType=Application\n";
+  entry.append("Name=").append(EntryValue(name)).append("\n");
+  entry.append("Comment=").append(EntryValue("config.ini in " + folder)).append("\n");
+  // TryExec: the entry leaves the menu with the package.
+  entry.append("Exec=storeconfig\nTryExec=storeconfig\n");
+  entry.append("Path=").append(EntryValue(folder)).append("\n");
+  entry.append("Icon=storeconfig\nTerminal=false\nCategories=Settings;\n");
+  return entry;
+}
+
+std::string LauncherFileName(const std::string& folder) {
+  // FNV-1a of the path: a stable name that differs from folder to folder.
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const char c : folder) {
+    hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string("storeconfig-") + hex + ".desktop";
+}
+
+int Launcher(const std::string& name, const std::string& output, std::ostream& out) {
+  const std::string folder = std::filesystem::current_path().string();
+  RequireText(folder, "the folder's name");
+  RequireText(name, "the name");
+  if (name.empty()) throw UsageError("the name is empty");
+
+  std::filesystem::path file = output.empty() ? UserMenu() : std::filesystem::path(output);
+  if (output.empty() || std::filesystem::is_directory(file)) file /= LauncherFileName(folder);
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  if (error) {
+    throw std::runtime_error("Unable to write to " + file.string() + ": " + error.message());
+  }
+
+  const std::string entry = LauncherEntry(folder, name);
+  const bool same = settings::file_io::ReadFile(file.string()) == entry;
+  if (!same) settings::file_io::ReplaceFile(file.string(), entry);
+  out << (same ? "unchanged " : "changed   ") << MessageToTerminal(file.string()) << '\n';
+  return 0;
+}
+
+}  // namespace cli

@@ -1,0 +1,27 @@
+// Desktop entries that start the window in a store's folder, so that the
+// operator edits the config.ini the client application reads.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace cli {
+
+// The name an entry shows by default: the window's caption.
+inline constexpr char kLauncherName[] = "系统配置";
+
+// The desktop entry (UTF-8) that starts storeconfig in `folder`, an
+// absolute path, shown as `name`.
+std::string LauncherEntry(const std::string& folder, const std::string& name);
+
+// The entry's file name for `folder`: one of its own for each folder, the
+// same each time.
+std::string LauncherFileName(const std::string& folder);
+
+// Writes the entry for the current folder to `output` (a file, or a folder
+// for the file of LauncherFileName), by default to the user's menu
+// ($XDG_DATA_HOME/applications, else ~/.local/share/applications). Prints
+// "changed   FILE" or, when the file already says the same, "unchanged FILE".
+int Launcher(const std::string& name, const std::string& output, std::ostream& out);
+
+}  // namespace cli
