@@ -40,6 +40,7 @@ packages="
   fonts-arphic-uming
   qt6-translations-l10n
   util-linux
+  ansible-core
 "
 
 missing=""
