@@ -129,17 +129,24 @@ grep -q "store-c/config.ini is damaged and was left as it is: SERVERIPL: " "$wor
   { show_log; fail "no clear message for store-c"; }
 cmp -s "$work/store-c/config.ini" "$work/damaged.ini" || fail "the damaged file was changed"
 
-echo "a refused password fails its store with the tool's reason"
+echo "a refused password fails its store with the tool's reason, a missing address its own"
 cp "$work/store-a.before/config.ini" "$work/store-c/config.ini"
 # The password's vault block ends the host's file: one that config.ini
 # cannot hold (a character outside code page 936) in its place.
 vars="$work/inventory/host_vars/store-c.yml"
 sed -i '/^storeconfig_password:/,$d' "$vars"
 secret storeconfig_password "pw-😀" >>"$vars"
+vars="$work/inventory/host_vars/store-b.yml"
+sed -i '/^storeconfig_server:/,/^storeconfig_password:/{/^storeconfig_password:/!d}' "$vars"
+grep -q "^storeconfig_server:" "$vars" && fail "the test did not remove store-b's address"
 play
 [ "$(failed store-c)" -eq 1 ] || { show_log; fail "store-c: $(recap store-c)"; }
 grep -q "USERPASSL: a character cannot be stored in config.ini" "$work/run-$run.log" ||
   { show_log; fail "no reason for the refused password"; }
+[ "$(failed store-b)" -eq 1 ] || { show_log; fail "store-b: $(recap store-b)"; }
+grep -q "storeconfig_server is not set for this store" "$work/run-$run.log" ||
+  { show_log; fail "no message for the missing address"; }
+[ "$("$cli" --dir "$work/store-b" get SERVERIPL)" = "${server[b]}" ] || fail "store-b lost its address"
 
 echo "no secret in any output"
 for log in "$work"/run-*.log; do
