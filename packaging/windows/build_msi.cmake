@@ -33,6 +33,9 @@ run(${MSIBUILD} ${OUTPUT} -i ${stage}/codepage.idt)
 run(${MSIBUILD} ${OUTPUT} -q
     "UPDATE `Property` SET `Value` = '${display_name}' WHERE `Property` = 'ProductName'")
 run(${MSIBUILD} ${OUTPUT} -q "UPDATE `Shortcut` SET `Name` = '${display_name}'")
+# wixl leaves the files' versions out: the programs carry the product's,
+# which Windows Installer compares with a file already in place.
+run(${MSIBUILD} ${OUTPUT} -q "UPDATE `File` SET `Version` = '${VERSION}.0'")
 # wixl has no Secure: the store folder is made one of the properties an
 # install that runs with raised rights takes from the command line.
 # (Not through run(), whose arguments would split at the semicolons.)

@@ -55,11 +55,11 @@ rows "$msi" InstallExecuteSequence | grep -q "^RemoveExistingProducts	" ||
 
 # The two programs, as built, and the shortcut to the window.
 file_row() {
-  rows "$msi" File | awk -F '\t' -v name="$1" '$3 == name { print $2 "\t" $4 }'
+  rows "$msi" File | awk -F '\t' -v name="$1" '$3 == name { print $2 "\t" $4 "\t" $5 }'
 }
-[ "$(file_row storeconfig.exe)" = "Window	$(wc -c <"$window" | tr -d ' ')" ] ||
+[ "$(file_row storeconfig.exe)" = "Window	$(wc -c <"$window" | tr -d ' ')	$version.0" ] ||
   fail "File storeconfig.exe: '$(file_row storeconfig.exe)'"
-[ "$(file_row storeconfig-cli.exe)" = "CommandLine	$(wc -c <"$cli" | tr -d ' ')" ] ||
+[ "$(file_row storeconfig-cli.exe)" = "CommandLine	$(wc -c <"$cli" | tr -d ' ')	$version.0" ] ||
   fail "File storeconfig-cli.exe: '$(file_row storeconfig-cli.exe)'"
 [ "$(rows "$msi" File | wc -l)" -eq 2 ] || fail "the package holds other files"
 shortcut=$(rows "$msi" Shortcut)

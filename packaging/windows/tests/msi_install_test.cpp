@@ -71,6 +71,22 @@ const std::wstring& InstallDir() {
   return dir;
 }
 
+// A program's file version, "major.minor.patch", as Explorer shows it.
+std::wstring FileVersion(const std::wstring& path) {
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
+  std::vector<char> data(size);
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, data.data()) ||
+      !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) {
+    return L"";
+  }
+  return std::to_wstring(HIWORD(fixed->dwFileVersionMS)) + L"." +
+         std::to_wstring(LOWORD(fixed->dwFileVersionMS)) + L"." +
+         std::to_wstring(HIWORD(fixed->dwFileVersionLS));
+}
+
 // msiexec with `arguments`; its exit code.
 DWORD Msiexec(const std::wstring& arguments) {
   std::wstring command_line = L"msiexec.exe " + arguments;
@@ -222,6 +238,10 @@ TEST_F(MsiPackage, ASilentInstallPutsTheProgramsAndAShortcutToTheStore) {
   EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig.exe"), ReadBytes(STORECONFIG_EXE));
   EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig-cli.exe"),
             ReadBytes(STORECONFIG_CLI_EXE));
+  for (const wchar_t* program : {L"storeconfig.exe", L"storeconfig-cli.exe"}) {
+    EXPECT_EQ(FileVersion(InstallDir() + L"\\" + program), Wide(STORECONFIG_VERSION))
+        << Narrow(program);
+  }
 
   const std::wstring lnk = FindShortcut();
   ASSERT_FALSE(lnk.empty()) << "no Start-menu shortcut " << Narrow(kName);
