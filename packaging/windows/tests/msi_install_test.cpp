@@ -20,6 +20,8 @@ namespace {
 
 using settings::testing::ReadBytes;
 using win32::testing::Program;
+using win32::testing::ReadShortcut;
+using win32::testing::Shortcut;
 using win32::testing::WindowsPath;
 
 constexpr wchar_t kName[] = L"系统配置";
@@ -174,36 +176,8 @@ std::wstring FindShortcut() {
   return L"";
 }
 
-struct Shortcut {
-  std::wstring target;
-  std::wstring working_dir;
-  std::wstring icon;
-};
-
-Shortcut ReadShortcut(const std::wstring& path) {
-  Shortcut read;
-  IShellLinkW* link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link)))) {
-    return read;
-  }
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
-      wchar_t text[MAX_PATH] = {};
-      link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH);
-      read.target = text;
-      link->GetWorkingDirectory(text, MAX_PATH);
-      read.working_dir = text;
-      int index = 0;
-      link->GetIconLocation(text, MAX_PATH, &index);
-      read.icon = text;
-    }
-    file->Release();
-  }
-  link->Release();
-  return read;
-}
+// The shortcut at `path`, or one with nothing in it.
+Shortcut ShortcutAt(const std::wstring& path) { return ReadShortcut(path).value_or(Shortcut{}); }
 
 void RemoveEveryVersion() {
   for (const std::wstring& product : InstalledProducts()) Msiexec(L"/x " + product + L" /qn");
@@ -245,7 +219,7 @@ TEST_F(MsiPackage, ASilentInstallPutsTheProgramsAndAShortcutToTheStore) {
 
   const std::wstring lnk = FindShortcut();
   ASSERT_FALSE(lnk.empty()) << "no Start-menu shortcut " << Narrow(kName);
-  const Shortcut shortcut = ReadShortcut(lnk);
+  const Shortcut shortcut = ShortcutAt(lnk);
   EXPECT_EQ(_wcsicmp(shortcut.target.c_str(), (InstallDir() + L"\\storeconfig.exe").c_str()), 0)
       << Narrow(shortcut.target);
   EXPECT_EQ(Folder(shortcut.working_dir), store_) << Narrow(shortcut.working_dir);
@@ -294,7 +268,7 @@ TEST_F(MsiPackage, WithoutAStoreFolderTheShortcutOpensCPos) {
   ASSERT_EQ(Install(STORECONFIG_MSI), 0u);
   const std::wstring lnk = FindShortcut();
   ASSERT_FALSE(lnk.empty());
-  EXPECT_EQ(Folder(ReadShortcut(lnk).working_dir), Folder(kDefaultStoreDir));
+  EXPECT_EQ(Folder(ShortcutAt(lnk).working_dir), Folder(kDefaultStoreDir));
 }
 
 TEST_F(MsiPackage, AnUpgradeReplacesTheVersionBeforeAndKeepsTheStoreFolder) {
@@ -316,7 +290,7 @@ TEST_F(MsiPackage, AnUpgradeReplacesTheVersionBeforeAndKeepsTheStoreFolder) {
   EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig.exe"), ReadBytes(STORECONFIG_EXE));
   const std::wstring lnk = FindShortcut();
   ASSERT_FALSE(lnk.empty());
-  EXPECT_EQ(Folder(ReadShortcut(lnk).working_dir), store_) << "the upgrade lost the store folder";
+  EXPECT_EQ(Folder(ShortcutAt(lnk).working_dir), store_) << "the upgrade lost the store folder";
 }
 
 TEST_F(MsiPackage, ASilentUninstallLeavesNothingOfItAndTheStoreAsItWas) {
@@ -326,7 +300,7 @@ TEST_F(MsiPackage, ASilentUninstallLeavesNothingOfItAndTheStoreAsItWas) {
   const std::vector<std::wstring> products = InstalledProducts();
   ASSERT_EQ(products.size(), 1u);
   const std::wstring lnk = FindShortcut();
-  const std::wstring icon = ReadShortcut(lnk).icon;
+  const std::wstring icon = ShortcutAt(lnk).icon;
   ASSERT_TRUE(Exists(icon));
 
   ASSERT_EQ(Msiexec(L"/x " + products[0] + L" /qn"), 0u);

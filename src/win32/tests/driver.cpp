@@ -114,33 +114,45 @@ Program::Program(const std::wstring& folder) {
   WaitForInputIdle(process_.hProcess, 10000);
 }
 
-std::unique_ptr<Program> Program::FromShortcut(const std::wstring& shortcut) {
-  // What the shell does with it: the target, in the working folder.
+std::optional<Shortcut> ReadShortcut(const std::wstring& path) {
   IShellLinkW* link = nullptr;
   if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
                               reinterpret_cast<void**>(&link)))) {
-    return nullptr;
+    return std::nullopt;
   }
-  wchar_t target[MAX_PATH] = {};
-  wchar_t folder[MAX_PATH] = {};
-  wchar_t arguments[MAX_PATH] = {};
+  std::optional<Shortcut> read;
   IPersistFile* file = nullptr;
-  bool loaded = false;
   if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    loaded = SUCCEEDED(file->Load(shortcut.c_str(), STGM_READ)) &&
-             SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
-             SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH)) &&
-             SUCCEEDED(link->GetArguments(arguments, MAX_PATH));
+    wchar_t target[MAX_PATH] = {};
+    wchar_t arguments[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
+    wchar_t icon[MAX_PATH] = {};
+    int index = 0;
+    if (SUCCEEDED(file->Load(path.c_str(), STGM_READ)) &&
+        SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH)) &&
+        SUCCEEDED(link->GetArguments(arguments, MAX_PATH)) &&
+        SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH)) &&
+        SUCCEEDED(link->GetIconLocation(icon, MAX_PATH, &index))) {
+      read = Shortcut{target, arguments, folder, icon};
+    }
     file->Release();
   }
   link->Release();
-  if (!loaded) return nullptr;
-  std::wstring command_line = L"\"" + std::wstring(target) + L"\" " + arguments;
+  return read;
+}
+
+std::unique_ptr<Program> Program::FromShortcut(const std::wstring& shortcut) {
+  const std::optional<Shortcut> link = ReadShortcut(shortcut);
+  if (!link) return nullptr;
+  wchar_t target[MAX_PATH] = {};  // as the shell expands it
+  if (ExpandEnvironmentStringsW(link->target.c_str(), target, MAX_PATH) == 0) return nullptr;
+  std::wstring command_line = L"\"" + std::wstring(target) + L"\" " + link->arguments;
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::unique_ptr<Program> program(new Program);
   if (!CreateProcessW(target, command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder[0] != L'\0' ? folder : nullptr, &startup, &program->process_)) {
+                      link->working_dir.empty() ? nullptr : link->working_dir.c_str(), &startup,
+                      &program->process_)) {
     return nullptr;
   }
   program->thread_ = program->process_.dwThreadId;

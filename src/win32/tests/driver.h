@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ struct Box {
   bool has_icon = false;
 };
 
+// A shortcut (.lnk file) as the shell reads it.
+struct Shortcut {
+  std::wstring target;
+  std::wstring arguments;
+  std::wstring working_dir;
+  std::wstring icon;
+};
+// Reads `path` (COM must be initialised); std::nullopt when it cannot.
+std::optional<Shortcut> ReadShortcut(const std::wstring& path);
+
 // storeconfig.exe, started in `folder`, until it ends.
 class Program {
  public:
@@ -29,8 +40,8 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   ~Program();  // ends it if it still runs
-  // The program as the shell starts it from `shortcut` (a .lnk file;
-  // COM must be initialised); nullptr when it cannot be read or started.
+  // The program as the shell starts it from `shortcut`: its target, in its
+  // working folder; nullptr when it cannot be read or started.
   static std::unique_ptr<Program> FromShortcut(const std::wstring& shortcut);
 
   // The window "系统配置" once shown (nullptr after `timeout_ms`).
