@@ -19,9 +19,11 @@
 namespace {
 
 using settings::testing::ReadBytes;
+using win32::testing::Narrow;
 using win32::testing::Program;
 using win32::testing::ReadShortcut;
 using win32::testing::Shortcut;
+using win32::testing::Wide;
 using win32::testing::WindowsPath;
 
 constexpr wchar_t kName[] = L"系统配置";
@@ -32,25 +34,6 @@ const settings::testing::Values kStore = {{"SERVERIPL", "10.0.0.5"},
                                           {"USERPASSL", "pw"},
                                           {"UNITNAME", "\xB5\xA5\xCE\xBB"},
                                           {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
-
-std::string Narrow(const std::wstring& wide) {
-  const int size = static_cast<int>(wide.size());
-  std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), size,
-                                                               nullptr, 0, nullptr, nullptr)),
-                  '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), static_cast<int>(out.size()),
-                      nullptr, nullptr);
-  return out;
-}
-
-std::wstring Wide(const std::string& ansi) {
-  const int size = static_cast<int>(ansi.size());
-  std::wstring out(
-      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0)),
-      L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, out.data(), static_cast<int>(out.size()));
-  return out;
-}
 
 // A folder's path without the backslash that may end it.
 std::wstring Folder(std::wstring path) {

@@ -100,6 +100,25 @@ std::wstring WindowsPath(const std::string& host_path) {
   return path;
 }
 
+std::wstring Wide(const std::string& ansi) {
+  const int size = static_cast<int>(ansi.size());
+  std::wstring out(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0)),
+      L'\0');
+  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, out.data(), static_cast<int>(out.size()));
+  return out;
+}
+
+std::string Narrow(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  std::string out(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), size,
+                                                               nullptr, 0, nullptr, nullptr)),
+                  '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), size, out.data(), static_cast<int>(out.size()),
+                      nullptr, nullptr);
+  return out;
+}
+
 Program::Program(const std::wstring& folder) {
   const std::wstring exe = WindowsPath(STORECONFIG_EXE);
   std::wstring command_line = L"\"" + exe + L"\"";

@@ -88,4 +88,9 @@ void Settle(DWORD ms = 150);
 // The folder as a path in the Windows form (Wine maps / to Z:).
 std::wstring WindowsPath(const std::string& host_path);
 
+// Text in the ANSI code page (a scratch folder's path, say) to wide
+// characters and back.
+std::wstring Wide(const std::string& ansi);
+std::string Narrow(const std::wstring& wide);
+
 }  // namespace win32::testing

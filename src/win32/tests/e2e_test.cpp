@@ -24,17 +24,9 @@ using win32::testing::Key;
 using win32::testing::PressEnter;
 using win32::testing::Program;
 using win32::testing::Type;
+using win32::testing::Wide;
 
 constexpr wchar_t kTitle[] = L"storeconfig";
-
-std::wstring Wide(const std::string& ansi) {
-  const int size = static_cast<int>(ansi.size());
-  std::wstring out(
-      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, nullptr, 0)),
-      L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), size, out.data(), static_cast<int>(out.size()));
-  return out;
-}
 
 // A value of config.ini as the client reads it.
 std::string Profile(const std::string& file, const char* section, const char* key) {
