@@ -41,9 +41,11 @@ QMargins FrameOf(const QWidget& window) {
   return handle != nullptr && window.isVisible() ? handle->frameMargins() : QMargins();
 }
 
-void PlaceByFrame(QWidget& window) {
+// Moves the window so that its frame stands centred on the screen; whether
+// it stood there already.
+bool PlaceByFrame(QWidget& window) {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  if (screen == nullptr) return;
+  if (screen == nullptr) return true;
   const QMargins frame = FrameOf(window);
   const QSize outer = window.size().grownBy(frame);
   const QRect area = screen->geometry();
@@ -51,9 +53,11 @@ void PlaceByFrame(QWidget& window) {
                       area.y() + std::max(0, (area.height() - outer.height()) / 2));
   if (frame.isNull()) {
     window.move(corner);
-  } else {
-    window.windowHandle()->setFramePosition(corner);
+    return true;
   }
+  if (window.windowHandle()->framePosition() == corner) return true;
+  window.windowHandle()->setFramePosition(corner);
+  return false;
 }
 
 }  // namespace
@@ -66,18 +70,21 @@ void MakeFixed(QWidget& window) {
 
 void CentreOnScreenByFrame(QWidget& window) {
   PlaceByFrame(window);
-  // Looked for during three seconds after the window is shown; without a
+  // Looked after for three seconds after the window is shown: the window
+  // manager may learn the frame before it places the window, and place it
+  // after us. Done once the frame has stood centred for 100 ms; without a
   // window manager the frame never differs, and nothing more is done.
   auto* watch = new QTimer(&window);
   watch->setInterval(20);
-  QObject::connect(watch, &QTimer::timeout, &window, [&window, watch, tries = 0]() mutable {
-    const bool framed = !FrameOf(window).isNull();
-    if (framed) PlaceByFrame(window);
-    if (framed || ++tries >= 150) {
-      watch->stop();
-      watch->deleteLater();
-    }
-  });
+  QObject::connect(watch, &QTimer::timeout, &window,
+                   [&window, watch, tries = 0, settled = 0]() mutable {
+                     if (!FrameOf(window).isNull())
+                       settled = PlaceByFrame(window) ? settled + 1 : 0;
+                     if (settled >= 5 || ++tries >= 150) {
+                       watch->stop();
+                       watch->deleteLater();
+                     }
+                   });
   watch->start();
 }
 
