@@ -28,6 +28,11 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 [[noreturn]] void FailRead(const std::string& path, std::string reason);
 [[noreturn]] void FailWrite(const std::string& path, std::string reason);
 
+// Symbolic links: a link is followed only where it belongs to root or to
+// this process's user; a link of another user (which a store's user may put
+// in a folder of theirs, for root to write through) refuses the read and
+// the write with the reason, and nothing is touched where it leads.
+
 // The bytes of the file at `path`, or nothing when it does not exist.
 // Throws FileError ("Unable to read <path>: <reason>") when it exists but
 // cannot be read or is no regular file (a FIFO, a device, a folder):
@@ -36,18 +41,23 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 // grows them without moving them.
 std::optional<std::string> ReadFile(const std::string& path, std::size_t spare = 0);
 
-// Throws FileError ("Unable to write to <path>: <reason>") when the file
-// exists but may not be written, or is no regular file. A missing file
-// passes: it will be created.
+// Whether ReplaceFile would replace the file at `path`: it asks the very
+// questions the save asks, and throws FileError ("Unable to write to
+// <path>: <reason>") where the save would fail on them. A missing file
+// passes where its folder takes a new one.
 void CheckWritable(const std::string& path);
 
 // Replaces the contents of the file at `path` (creating it when missing) so
 // that a crash at any moment leaves either the old or the new contents: the
 // new bytes go to a temporary file beside it, are flushed to disk and renamed
-// over it. A symbolic link is written through to its target; the file keeps
-// its permission bits and, where allowed, its owner. A file that may not be
-// written is refused even where its folder would allow the rename. Where the
-// folder allows no new file, a writable file is rewritten in place.
+// over it. A symbolic link (see above) is written through to its target; the
+// file keeps its permission bits and, where allowed, its owner. A new file
+// takes the umask's bits; one that root creates in a folder of another user
+// belongs to the folder's owner and group, as if that user had made it. A
+// file that may not be written is refused even where its folder would allow
+// the rename. Where the folder takes no replacement (no write access, or
+// another user's file in a sticky folder), or a replacement could not keep
+// the file's group, a writable file is rewritten in place.
 // Throws FileError ("Unable to write to <path>: <reason>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
 void ReplaceFile(const std::string& path, std::string_view contents);

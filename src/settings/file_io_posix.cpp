@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "settings/errors.h"
 #include "settings/file_io.h"
@@ -21,6 +25,7 @@ class Fd {
   explicit Fd(int fd = -1) : fd_(fd) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -59,19 +64,47 @@ std::string TempPrefix(const std::string& target) {
                                 : std::string_view(target).substr(slash + 1));
 }
 
-// Follows symbolic links to the file they finally name, which may not exist yet.
-std::string ResolveLinks(const std::string& path) {
-  std::string current = path;
+// Where the links of a path lead, or why they are not followed.
+struct Resolved {
+  std::string target;   // the file the links finally name, which may not exist yet
+  std::string refusal;  // empty when every link was followed
+};
+
+// A link is followed only where root or this process's user owns it, the
+// rule the kernel applies in shared folders: a link that another user put
+// in a folder of theirs never leads this process's writes elsewhere. Each
+// link is read from the very entry whose owner was checked.
+Resolved ResolveLinks(const std::string& path) {
+  Resolved resolved{path, {}};
   for (int hops = 0; hops < 40; ++hops) {
+    const std::string& current = resolved.target;
+    Fd link(::open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    if (!link.valid() || ::fstat(link.get(), &st) != 0 || !S_ISLNK(st.st_mode)) return resolved;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+      const std::string owner = "user " + std::to_string(st.st_uid);
+      resolved.refusal =
+          current == path
+              ? "it is a symbolic link of " + owner + ", and links of other users are not followed"
+              : "it leads through " + current + ", a symbolic link of " + owner +
+                    ", and links of other users are not followed";
+      return resolved;
+    }
     std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-    if (length < 0) return current;
+    const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
+    if (length < 0) return resolved;
     target.resize(static_cast<std::size_t>(length));
-    current = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
+    resolved.target = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
   }
-  return current;
+  return resolved;
+}
+
+// The links of `path` followed, or the operation refused by `fail`.
+template <class Fail>
+std::string FollowLinks(const std::string& path, Fail fail) {
+  Resolved resolved = ResolveLinks(path);
+  if (!resolved.refusal.empty()) fail(path, std::move(resolved.refusal));
+  return std::move(resolved.target);
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -91,17 +124,96 @@ void SyncDirectory(const std::string& dir) {
   if (fd.valid()) ::fsync(fd.get());  // not every file system can; the rename stands
 }
 
-mode_t CreationMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
+// A new file beside `dir`'s others, named `prefix` and six random letters
+// and digits, created with `mode` as the system applies the umask to it.
+Fd CreateTemp(const std::string& dir, const std::string& prefix, mode_t mode, std::string& name) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = dir + "/" + prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
+    Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.valid() || errno != EEXIST) return fd;
+  }
+  return Fd();
+}
+
+// How a save of a file goes: decided once, for the save itself and for
+// whoever asks beforehand whether it would succeed.
+struct SavePlan {
+  std::string target;  // after the links
+  std::string dir;
+  bool exists = false;
+  struct stat old {};
+  // The folder takes no replacement of the file, so it is rewritten where it
+  // stands.
+  bool in_place = false;
+};
+
+// Whether this process may put a new file in `dir` and rename it over
+// `old` there (errno set where not): a folder it may write, and in a
+// folder with the sticky bit a file of its own or a folder of its own.
+bool FolderTakesReplacement(const std::string& dir, const struct stat* old) {
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
+  struct stat folder {};
+  if (old == nullptr || ::geteuid() == 0 || ::stat(dir.c_str(), &folder) != 0) return true;
+  if ((folder.st_mode & S_ISVTX) != 0 && old->st_uid != ::geteuid() &&
+      folder.st_uid != ::geteuid()) {
+    errno = EPERM;
+    return false;
+  }
+  return true;
+}
+
+// Whether this process may give a file of its own the group `gid`.
+bool InGroup(gid_t gid) {
+  if (::getegid() == gid) return true;
+  std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return std::find(groups.begin(), groups.begin() + std::max(count, 0), gid) !=
+         groups.begin() + std::max(count, 0);
+}
+
+SavePlan PlanSave(const std::string& path) {
+  SavePlan plan;
+  plan.target = FollowLinks(path, FailWrite);
+  plan.dir = DirectoryOf(plan.target);
+  plan.exists = ::lstat(plan.target.c_str(), &plan.old) == 0;
+  if (plan.exists) {
+    if (!S_ISREG(plan.old.st_mode)) FailWrite(path, std::string(kNotARegularFile));
+    // The file itself must be writable, not only its folder.
+    Fd probe(::open(plan.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!probe.valid()) FailWriteCode(path, errno);
+  }
+  if (!FolderTakesReplacement(plan.dir, plan.exists ? &plan.old : nullptr)) {
+    if (!plan.exists) FailWriteCode(path, errno);
+    plan.in_place = true;
+  }
+  // A replacement keeps the file's group (and for root its owner too), and
+  // with its permission bits the access of those who share it; where it
+  // could keep neither, the file, writable as it is, is rewritten in place.
+  if (plan.exists && ::geteuid() != 0 && !InGroup(plan.old.st_gid)) plan.in_place = true;
+  return plan;
+}
+
+// The owner a new file takes: where root creates it in a folder that
+// belongs to another user, that user and the folder's group, as if the user
+// had made it, so that the user can still save it.
+void GiveNewFileToFolderOwner(int fd, const std::string& dir) {
+  struct stat folder {};
+  if (::geteuid() != 0 || ::stat(dir.c_str(), &folder) != 0 || folder.st_uid == 0) return;
+  // Where even root may not give a file away (a network file system), it
+  // stays root's; the save itself still stands.
+  if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) return;
 }
 
 // Where the folder takes no new file. The space for the new contents is
 // reserved before a byte of the old is touched, so that a full disk leaves
 // the old file whole; then they are written from the start and the rest cut.
 void RewriteInPlace(const std::string& target, std::string_view contents, const std::string& path) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) FailWriteCode(path, errno);
   const auto size = static_cast<off_t>(contents.size());
   if (size > 0) {
@@ -117,8 +229,10 @@ void RewriteInPlace(const std::string& target, std::string_view contents, const 
 }  // namespace
 
 std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) {
-  // Not blocking: a FIFO of that name must not hang the reader.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const std::string target = FollowLinks(path, FailRead);
+  // Not blocking: a FIFO of that name must not hang the reader. The links
+  // were followed above: one put in their place meanwhile is not.
+  Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     FailRead(path, Reason(errno));
@@ -152,31 +266,22 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) 
   return contents;
 }
 
-void CheckWritable(const std::string& path) {
-  struct stat old {};
-  if (::stat(path.c_str(), &old) != 0) return;  // a new file
-  if (!S_ISREG(old.st_mode)) FailWrite(path, std::string(kNotARegularFile));
-  // The file itself must be writable, not only its folder.
-  Fd probe(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!probe.valid()) FailWriteCode(path, errno);
-}
+void CheckWritable(const std::string& path) { PlanSave(path); }
 
 void ReplaceFile(const std::string& path, std::string_view contents) {
-  const std::string target = ResolveLinks(path);
-  const std::string dir = DirectoryOf(target);
+  const SavePlan plan = PlanSave(path);
+  if (plan.in_place) return RewriteInPlace(plan.target, contents, path);
 
-  CheckWritable(path);
-  struct stat old {};
-  const bool exists = ::stat(target.c_str(), &old) == 0;
-
-  std::string temp = dir + "/" + TempPrefix(target) + "XXXXXX";
-  Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
+  // A file that exists gets its bits below; the new contents are nobody
+  // else's until then.
+  std::string temp;
+  Fd fd = CreateTemp(plan.dir, TempPrefix(plan.target), plan.exists ? 0600 : 0666, temp);
   if (!fd.valid()) {
-    // Only where the folder's permissions allow no new file is a writable
-    // file rewritten where it stands; no space, no inodes or a quota refuse
-    // the write.
-    if (exists && (errno == EACCES || errno == EPERM))
-      return RewriteInPlace(target, contents, path);
+    // Where the folder refuses the new file after all (a security module,
+    // an access list), a writable file is rewritten where it stands; no
+    // space, no inodes or a quota refuse the write.
+    if (plan.exists && (errno == EACCES || errno == EPERM))
+      return RewriteInPlace(plan.target, contents, path);
     FailWriteCode(path, errno);
   }
 
@@ -187,22 +292,24 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
     return done;
   };
   bool ok = step(WriteAll(fd.get(), contents));
-  if (ok && exists && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0) {
-    // Only a privileged process may give a file away; the group alone may
-    // still be kept, and with the permission bits it keeps the access of
-    // those who share the file. A file that would keep neither is not
-    // replaced.
-    ok = step(::fchown(fd.get(), static_cast<uid_t>(-1), old.st_gid) == 0);
+  if (ok && plan.exists) {
+    if (::fchown(fd.get(), plan.old.st_uid, plan.old.st_gid) != 0) {
+      // Only a privileged process may give a file away; the group alone is
+      // kept (the plan made sure it can be).
+      ok = step(::fchown(fd.get(), static_cast<uid_t>(-1), plan.old.st_gid) == 0);
+    }
+    ok = ok && step(::fchmod(fd.get(), plan.old.st_mode & 07777) == 0);
+  } else if (ok) {
+    GiveNewFileToFolderOwner(fd.get(), plan.dir);
   }
-  ok = ok && step(::fchmod(fd.get(), exists ? (old.st_mode & 07777) : CreationMode()) == 0);
   ok = ok && step(::fsync(fd.get()) == 0);
   ok = step(fd.Close()) && ok;
-  ok = ok && step(::rename(temp.c_str(), target.c_str()) == 0);
+  ok = ok && step(::rename(temp.c_str(), plan.target.c_str()) == 0);
   if (!ok) {
     ::unlink(temp.c_str());
     FailWriteCode(path, error);
   }
-  SyncDirectory(dir);
+  SyncDirectory(plan.dir);
 }
 
 namespace detail {
@@ -210,7 +317,12 @@ namespace detail {
 // The lock is on the folder that holds the file (after its links): the
 // file itself is replaced by a rename at every save, and a lock file would
 // be one more file in the client application's folder.
-std::string LockKey(const std::string& path) { return DirectoryOf(ResolveLinks(path)); }
+// A link that is not followed locks its own folder; the save refuses it
+// under that lock.
+std::string LockKey(const std::string& path) {
+  const Resolved resolved = ResolveLinks(path);
+  return DirectoryOf(resolved.refusal.empty() ? resolved.target : path);
+}
 
 std::intptr_t AcquireLock(const std::string& key) {
   const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -228,7 +340,9 @@ void ReleaseLock(std::intptr_t handle) {
 }  // namespace detail
 
 void RemoveLeftovers(const std::string& path) {
-  const std::string target = ResolveLinks(path);
+  const Resolved resolved = ResolveLinks(path);
+  if (!resolved.refusal.empty()) return;  // nothing is touched where the link leads
+  const std::string& target = resolved.target;
   const std::string dir = DirectoryOf(target);
   const std::string prefix = TempPrefix(target);
   DIR* folder = ::opendir(dir.c_str());

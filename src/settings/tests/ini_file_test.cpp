@@ -12,11 +12,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "settings/errors.h"
+#include "settings/file_io.h"
 #include "test_support.h"
 
 namespace settings {
@@ -308,6 +310,169 @@ TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
       testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
       WriteMessage(path_, EACCES));
   EXPECT_EQ(ReadBytes(path_), kOld);
+}
+
+// What a save asks of the folder and the file, whoever asks it first: the
+// verdict of CheckWritable is the outcome of the save.
+struct AgreementCase {
+  const char* name;
+  mode_t folder_mode;
+  unsigned folder_owner;
+  unsigned file_owner;
+  mode_t file_mode;
+  bool saves;
+};
+
+void PrintTo(const AgreementCase& c, std::ostream* out) { *out << c.name; }
+
+class CheckAndSaveAgree : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(CheckAndSaveAgree, ForTheUnprivilegedUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the files to other users";
+  const AgreementCase& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  ASSERT_EQ(::chown(path.c_str(), c.file_owner, c.file_owner), 0);
+  ASSERT_EQ(::chmod(path.c_str(), c.file_mode), 0);
+  ASSERT_EQ(::chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
+  const std::string check = testing::RunUnprivileged([&] { file_io::CheckWritable(path); });
+  const std::string save =
+      testing::RunUnprivileged([&] { IniFile(path).WriteString("server", "DATABASEL", "new"); });
+  EXPECT_EQ(check, save);
+  EXPECT_EQ(save.empty(), c.saves) << save;
+  EXPECT_EQ(ReadBytes(path), c.saves ? kNew : kOld);
+  EXPECT_EQ(ListDir(dir.path()), "config.ini");
+}
+
+constexpr unsigned kOtherUser = 1234;
+INSTANTIATE_TEST_SUITE_P(
+    IniFile, CheckAndSaveAgree,
+    ::testing::Values(
+        AgreementCase{"StickyFolderAnotherUsersWritableFile", 01777, 0, kOtherUser, 0666, true},
+        AgreementCase{"StickyFolderAnotherUsersReadOnlyFile", 01777, 0, kOtherUser, 0644, false},
+        AgreementCase{"StickyFolderOwnFile", 01777, 0, testing::kNobody, 0644, true},
+        AgreementCase{"OwnStickyFolderAnotherUsersFile", 01777, testing::kNobody, kOtherUser, 0666,
+                      true},
+        AgreementCase{"ClosedFolderWritableFile", 0555, testing::kNobody, kOtherUser, 0666, true},
+        AgreementCase{"OwnFolderReadOnlyFile", 0755, testing::kNobody, testing::kNobody, 0444,
+                      false}),
+    testing::CaseName());
+
+// A save sets no process-wide umask, which would race with every other
+// thread that creates a file.
+TEST(IniFile, ANewFileTakesItsModeWithoutTouchingTheUmask) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  const mode_t previous = ::umask(027);
+  const std::string message =
+      testing::RunWithoutUmask([&] { IniFile(path).WriteString("server", "DATABASEL", "db"); });
+  ::umask(previous);
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+// Store IT runs the tool as root in folders that belong to the store's own
+// user, who may put anything there.
+class RootInAStoreUsersFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "what root does in another user's folder";
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(store_.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(store_.c_str(), testing::kNobody, testing::kNobody), 0);
+    ASSERT_EQ(::mkdir(system_.c_str(), 0755), 0);
+    WriteBytes(system_ + "/shadow", "root:secret\n");
+    ASSERT_EQ(::chmod((system_ + "/shadow").c_str(), 0600), 0);
+  }
+  // A link as the store's user makes it.
+  void PlantLink(const std::string& target, const std::string& link, unsigned owner) {
+    ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+  }
+  TempDir dir_;
+  const std::string store_ = dir_.File("store017");
+  const std::string system_ = dir_.File("etc");
+  const std::string path_ = store_ + "/config.ini";
+};
+
+TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
+  const std::string refusal = "it is a symbolic link of user " + std::to_string(testing::kNobody) +
+                              ", and links of other users are not followed";
+  struct Case {
+    const char* name;
+    std::string target;  // of the user's link config.ini
+  };
+  for (const Case& c : {Case{"to a system file", system_ + "/shadow"},
+                        Case{"dangling, to a new system file", system_ + "/planted.conf"}}) {
+    SCOPED_TRACE(c.name);
+    PlantLink(c.target, path_, testing::kNobody);
+    try {
+      IniFile(path_).ReadString("server", "DATABASEL", "");
+      ADD_FAILURE() << "the link was read";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to read " + path_ + ": " + refusal);
+    }
+    try {
+      IniFile(path_).WriteString("server", "DATABASEL", "pos");
+      ADD_FAILURE() << "the link was written through";
+    } catch (const EIniFileException& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path_ + ": " + refusal);
+    }
+    EXPECT_THROW(file_io::CheckWritable(path_), EIniFileException);
+    EXPECT_EQ(ReadBytes(system_ + "/shadow"), "root:secret\n");
+    EXPECT_EQ(ListDir(system_), "shadow");
+    EXPECT_EQ(ListDir(store_), "config.ini");
+    ASSERT_EQ(::unlink(path_.c_str()), 0);
+  }
+
+  // Root's own link, which the user has turned to somewhere else further on.
+  PlantLink(store_ + "/shared.ini", path_, 0);
+  PlantLink(system_ + "/shadow", store_ + "/shared.ini", testing::kNobody);
+  EXPECT_THROW(IniFile(path_).WriteString("server", "DATABASEL", "pos"), EIniFileException);
+  EXPECT_EQ(ReadBytes(system_ + "/shadow"), "root:secret\n");
+}
+
+TEST_F(RootInAStoreUsersFolder, LinksOfRootAndOfTheRunningUserAreFollowedAndKept) {
+  // Store IT keeps the file elsewhere on purpose.
+  WriteBytes(system_ + "/store017.ini", kOld);
+  PlantLink(system_ + "/store017.ini", path_, 0);
+  IniFile(path_).WriteString("server", "DATABASEL", "new");
+  EXPECT_EQ(ReadBytes(system_ + "/store017.ini"), kNew);
+  struct stat st {};
+  ASSERT_EQ(::lstat(path_.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::unlink(path_.c_str()), 0);
+
+  // The user's own link, when the user saves.
+  WriteBytes(store_ + "/real.ini", kOld);
+  ASSERT_EQ(::chown((store_ + "/real.ini").c_str(), testing::kNobody, testing::kNobody), 0);
+  PlantLink("real.ini", path_, testing::kNobody);
+  EXPECT_EQ(
+      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+      "");
+  EXPECT_EQ(ReadBytes(store_ + "/real.ini"), kNew);
+}
+
+TEST_F(RootInAStoreUsersFolder, ANewFileBelongsToTheFolderOwnerAndStaysSaveable) {
+  const mode_t previous = ::umask(022);
+  IniFile(path_).WriteString("server", "DATABASEL", "db");
+  IniFile(system_ + "/config.ini").WriteString("server", "DATABASEL", "db");
+  ::umask(previous);
+  struct stat st {};
+  ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, testing::kNobody);
+  EXPECT_EQ(st.st_gid, testing::kNobody);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  // In root's own folder, a new file is root's.
+  ASSERT_EQ(::stat((system_ + "/config.ini").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  // The store's user saves it afterwards.
+  EXPECT_EQ(
+      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+      "");
+  EXPECT_EQ(IniFile(path_).ReadString("server", "DATABASEL", ""), "new");
 }
 
 // A disk that fills up in the middle of a write leaves the old file whole.

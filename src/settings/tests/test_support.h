@@ -92,6 +92,10 @@ inline constexpr unsigned kNobody = 65534;
 // threw none. Fails the test when the child cannot be run.
 std::string RunUnprivileged(const std::function<void()>& body);
 
+// Runs `body` in a child process that the system ends if it calls umask
+// (which changes the mask for every thread); returns as RunUnprivileged does.
+std::string RunWithoutUmask(const std::function<void()>& body);
+
 // Runs `body` in a child process that may write no file larger than
 // `max_bytes`, as on a full disk; returns as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
