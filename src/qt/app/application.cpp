@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QResource>
+#include <QStringList>
 #include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
@@ -38,11 +39,19 @@ QIcon MainIcon() {
   return icon;
 }
 
+// What Qt says while it connects to the display, held back until it is
+// known whether it found one.
+QStringList& HeldStartMessages() {
+  static QStringList held;
+  return held;
+}
+
 // Qt ends the program (qFatal, then abort) when it finds no display to
-// open. Said plainly instead, with exit code 1: the window needs a desktop.
+// open, after warnings of its own that tell an operator nothing more. Said
+// plainly instead, alone, with exit code 1: the window needs a desktop.
 void NoDesktop(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
   if (type != QtFatalMsg) {
-    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    HeldStartMessages().append(message);
     return;
   }
   std::fprintf(stderr,
@@ -82,6 +91,11 @@ class Application::QtApplication : public QApplication {
     const QtMessageHandler previous = qInstallMessageHandler(NoDesktop);
     auto started = std::make_unique<QtApplication>(argc, argv, owner);
     qInstallMessageHandler(previous);
+    // A display was found: what Qt said meanwhile is shown after all.
+    for (const QString& message : HeldStartMessages()) {
+      std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    }
+    HeldStartMessages().clear();
     return started;
   }
 

@@ -14,7 +14,8 @@ for display in unset :97; do
       code=$?
   fi
   [ "$code" -eq 1 ] || { echo "FAIL: DISPLAY $display: exit code $code" >&2; cat "$work/err" >&2; exit 1; }
-  grep -q "storeconfig: the window needs a graphical desktop" "$work/err" ||
+  # The tool's message alone, without Qt's own lines before it.
+  [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^storeconfig: the window needs a graphical desktop" "$work/err" ||
     { echo "FAIL: DISPLAY $display:" >&2; cat "$work/err" >&2; exit 1; }
 done
 [ ! -e "$work/config.ini" ] || { echo "FAIL: a config.ini was written" >&2; exit 1; }
