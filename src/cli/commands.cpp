@@ -132,6 +132,15 @@ int Set(const std::vector<std::string>& assignments, std::ostream& out) {
   for (const std::string& key : from_input) {
     changes[key] = FromTerminal(ReadSecret(key), KnownSetting(key));
   }
+  // A list of values longer than the list of names means that the two
+  // disagree, and a value would land in the wrong key.
+  if (!from_input.empty() && MoreInput()) {
+    std::string names;
+    for (const std::string& key : from_input) names.append(" ").append(key);
+    throw UsageError(
+        "standard input holds more lines than the " + std::to_string(from_input.size()) + " value" +
+        (from_input.size() == 1 ? "" : "s") + " named (" + names.substr(1) + "), one line each");
+  }
 
   // Only the keys given, and of those only the ones that change.
   const std::vector<std::string_view> written = settings::SetSettings(changes);

@@ -1,11 +1,14 @@
 // storeconfig-cli: prepares and checks config.ini without the window.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
@@ -16,6 +19,34 @@
 #include "cli/usage_error.h"
 #include "settings/value_rules.h"
 
+namespace {
+
+// The command named on the command line, if any: the first word that is no
+// option and no option's value.
+std::optional<std::string> CommandWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") return std::nullopt;
+    if (word == "--dir") {
+      ++i;  // its value
+      continue;
+    }
+    if (!word.starts_with('-')) return std::string(word);
+  }
+  return std::nullopt;
+}
+
+// --dir names a folder that exists.
+std::string ExistingFolder(const std::string& dir) {
+  std::error_code error;
+  const auto status = std::filesystem::status(dir, error);
+  if (!std::filesystem::exists(status)) return "there is no folder " + dir;
+  if (!std::filesystem::is_directory(status)) return dir + " is not a folder";
+  return "";
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   const cli::ProgramArguments arguments(argc, argv);
   CLI::App app{
@@ -23,6 +54,10 @@ int main(int argc, char* argv[]) {
       "reaches its database, without the window."};
   app.name("storeconfig-cli");
   app.require_subcommand(1);
+  // Every complaint about the command line in the tool's own words.
+  app.failure_message([](const CLI::App* /*app*/, const CLI::Error& e) {
+    return "storeconfig-cli: " + std::string(e.what()) + "\n";
+  });
 
   app.set_version_flag("--version", std::string("storeconfig-cli ") + STORECONFIG_VERSION,
                        "Print the version and exit");
@@ -32,7 +67,7 @@ int main(int argc, char* argv[]) {
   const auto add_dir = [&dir](CLI::App* command) {
     command->add_option("--dir", dir, "Act on DIR/config.ini instead of the current directory")
         ->type_name("DIR")
-        ->check(CLI::Validator(CLI::ExistingDirectory).description(""));
+        ->check(CLI::Validator(ExistingFolder, ""));
   };
   add_dir(&app);
 
@@ -90,9 +125,27 @@ int main(int argc, char* argv[]) {
   add_dir(launcher);
 #endif
 
+  const std::vector<CLI::App*> commands = app.get_subcommands({});
+  std::string command_names;
+  for (const CLI::App* command : commands) {
+    command_names.append(command_names.empty() ? "" : ", ").append(command->get_name());
+  }
+  if (const auto word = CommandWord(arguments.argc(), arguments.argv())) {
+    if (std::none_of(commands.begin(), commands.end(),
+                     [&](const CLI::App* command) { return command->get_name() == *word; })) {
+      std::cerr << "storeconfig-cli: unknown command \"" << cli::MessageToTerminal(*word)
+                << "\"; the commands are " << command_names << '\n';
+      return 2;
+    }
+  }
   try {
     app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError& e) {
+    if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
+      std::cerr << "storeconfig-cli: a command is required; the commands are " << command_names
+                << '\n';
+      return 2;
+    }
     return app.exit(e) == 0 ? 0 : 2;
   }
 

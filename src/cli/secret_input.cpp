@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <iterator>
+#include <string>
 
 #include "cli/usage_error.h"
 #include "text/code_page_text.h"
@@ -133,5 +134,7 @@ std::string ReadSecret(std::string_view key) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line;
 }
+
+bool MoreInput() { return !InputIsTerminal() && std::cin.peek() != std::char_traits<char>::eof(); }
 
 }  // namespace cli

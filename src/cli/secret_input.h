@@ -10,4 +10,8 @@ namespace cli {
 // of the input.
 std::string ReadSecret(std::string_view key);
 
+// Whether standard input, not a terminal, holds more than the lines read
+// so far.
+bool MoreInput();
+
 }  // namespace cli

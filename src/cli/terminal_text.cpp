@@ -31,6 +31,14 @@ std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& set
   if (!unicode)
     throw UsageError(std::string(setting.key) +
                      ": the value is no text in the terminal's character set");
+  // The client application would read a control character as it stands;
+  // a tab is a character of the text. Line ends are the one-line rule's.
+  for (const char16_t c : *unicode) {
+    if ((c < 0x20 || c == 0x7F) && c != u'\t' && !settings::BreaksLine(c)) {
+      throw UsageError(std::string(setting.key) +
+                       ": a value holds no control characters (but the tab)");
+    }
+  }
   return text::SavableBytes(setting, *unicode);
 }
 

@@ -20,7 +20,8 @@ std::string MessageToTerminal(std::string_view message);
 
 // The bytes under which the terminal text `utf8` is saved for `setting`.
 // Throws settings::ValueRefused when config.ini cannot hold it, and
-// UsageError when it is no UTF-8 text.
+// UsageError when it is no UTF-8 text or holds a control character other
+// than the tab.
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting);
 
 // What the command line says of a refused value.

@@ -183,12 +183,32 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
       {{"set", "DATABASEL=" + std::string(2048, 'd')}, "", "DATABASEL: the value is too long"},
       {{"set", "USERPASSL"}, std::string(1015, 'p') + "\n", "at most 1014 bytes"},
       {{"set"}, "", "required"},
-      {{"show", "--dir", "/nonexistent/folder"}, "", "Directory does not exist"},
+      // Names and values that disagree.
+      {{"set", "SERVERIPL", "USERPASSL"},
+       "10.0.0.9\npw\nthird\n",
+       "standard input holds more lines than the 2 values named (SERVERIPL USERPASSL)"},
+      {{"set", "USERPASSL"}, "pw\n\n", "more lines than the 1 value named (USERPASSL)"},
+      // What the client application would read as it stands.
+      {{"set",
+        "STORENAME=a\x01"
+        "b"},
+       "",
+       "STORENAME: a value holds no control characters"},
+      {{"set", "USERPASSL"}, "p\x1bq\n", "USERPASSL: a value holds no control characters"},
+      {{"show", "--dir", "/nonexistent/folder"},
+       "",
+       "--dir: there is no folder /nonexistent/folder"},
+      {{"frobnicate"},
+       "",
+       "unknown command \"frobnicate\"; the commands are show, get, set, check"},
+      {{"--dir", "."}, "", "a command is required; the commands are show, get, set, check"},
   };
   for (const Case& c : cases) {
     const Result r = ::Cli(c.args, c.input);
     EXPECT_EQ(r.code, 2) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    // In the tool's own words, whoever found the fault.
+    EXPECT_EQ(r.err.rfind("storeconfig-cli: ", 0), 0u) << r.err;
     EXPECT_EQ(Config(), before) << c.message;
   }
 }
@@ -331,6 +351,44 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
 }
 
 #ifndef _WIN32
+// Store IT as root in a folder of the store's own user, who runs the window.
+TEST_F(Cli, RootInAStoreUsersFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "what root does in another user's folder";
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  const std::string store = dir_.File("store017");
+  ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+  ASSERT_EQ(::chown(store.c_str(), 65534, 65534), 0);
+  const std::string config = store + "/config.ini";
+
+  // A link the user planted, to a file of root's.
+  const std::string shadow = dir_.File("shadow");
+  WriteBytes(shadow, "root:secret\n");
+  ASSERT_EQ(::symlink(shadow.c_str(), config.c_str()), 0);
+  ASSERT_EQ(::lchown(config.c_str(), 65534, 65534), 0);
+  const std::string refusal = config + ": it is a symbolic link of user 65534";
+  Result r = ::Cli({"--dir", store, "set", "DATABASEL=pos"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+  r = ::Cli({"--dir", store, "check"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("bad      Unable to read " + refusal), std::string::npos) << r.out;
+  r = ::Cli({"--dir", store, "get", "DATABASEL"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(shadow), "root:secret\n");
+  ASSERT_EQ(::unlink(config.c_str()), 0);
+
+  // A file root creates there stays the user's to save.
+  r = ::Cli({"--dir", store, "set", "DATABASEL=pos"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  r = cli::testing::Run("/usr/bin/setpriv",
+                        {"--reuid=65534", "--regid=65534", "--clear-groups", STORECONFIG_CLI,
+                         "--dir", store, "set", "DATABASEL=pos2"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(::Cli({"--dir", store, "get", "DATABASEL"}).out, "pos2\n");
+}
+
 // A folder name is in the system's encoding (UTF-8 here), not code page 936.
 TEST_F(Cli, MessagesShowAFolderNameAsItIs) {
   const std::string store = dir_.File("门店");
