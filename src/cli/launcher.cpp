@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
+#include <stdexcept>
+#include <system_error>
 
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -55,6 +57,25 @@ std::filesystem::path UserMenu() {
   return std::filesystem::path(home) / ".local" / "share" / "applications";
 }
 
+// Makes `folder` and those above it that are missing, each as a menu folder
+// is: 0755, whatever the umask.
+void MakeFolders(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return;
+  if (std::filesystem::exists(folder, error)) {
+    throw std::runtime_error("Unable to write to " + folder.string() + ": it is not a folder");
+  }
+  if (folder.has_parent_path() && folder.parent_path() != folder) MakeFolders(folder.parent_path());
+  std::filesystem::create_directory(folder, error);
+  if (!error) {
+    std::filesystem::permissions(folder, std::filesystem::perms(0755),
+                                 std::filesystem::perm_options::replace, error);
+  }
+  if (error) {
+    throw std::runtime_error("Unable to write to " + folder.string() + ": " + error.message());
+  }
+}
+
 }  // namespace
 
 std::string LauncherEntry(const std::string& folder, const std::string& name) {
@@ -85,13 +106,12 @@ int Launcher(const std::string& name, const std::string& output, std::ostream& o
   RequireText(name, "the name");
   if (name.empty()) throw UsageError("the name is empty");
 
-  std::filesystem::path file = output.empty() ? UserMenu() : std::filesystem::path(output);
-  if (output.empty() || std::filesystem::is_directory(file)) file /= LauncherFileName(folder);
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  if (error) {
-    throw std::runtime_error("Unable to write to " + file.string() + ": " + error.message());
-  }
+  // A folder of entries, whether it exists or not: each store's entry has
+  // a name of its own there.
+  const std::filesystem::path menu =
+      output.empty() ? UserMenu() : std::filesystem::path(output).lexically_normal();
+  MakeFolders(menu);
+  const std::filesystem::path file = menu / LauncherFileName(folder);
 
   const std::string entry = LauncherEntry(folder, name);
   const bool same = settings::file_io::ReadFile(file.string()) == entry;

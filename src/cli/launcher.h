@@ -18,8 +18,9 @@ std::string LauncherEntry(const std::string& folder, const std::string& name);
 // same each time.
 std::string LauncherFileName(const std::string& folder);
 
-// Writes the entry for the current folder to `output` (a file, or a folder
-// for the file of LauncherFileName), by default to the user's menu
+// Writes the entry for the current folder into the folder `output` (made,
+// 0755, where missing) under the name LauncherFileName gives, by default
+// into the user's menu
 // ($XDG_DATA_HOME/applications, else ~/.local/share/applications). Prints
 // "changed   FILE" or, when the file already says the same, "unchanged FILE".
 int Launcher(const std::string& name, const std::string& output, std::ostream& out);

@@ -118,10 +118,10 @@ int main(int argc, char* argv[]) {
       ->type_name("NAME");
   launcher
       ->add_option("--output", launcher_output,
-                   "The entry's file, or the folder for it (default: the user's menu, "
+                   "The folder for the entry, made where missing (default: the user's menu, "
                    "$XDG_DATA_HOME/applications or ~/.local/share/applications); "
                    "/usr/local/share/applications puts it in every user's menu")
-      ->type_name("PATH");
+      ->type_name("FOLDER");
   add_dir(launcher);
 #endif
 

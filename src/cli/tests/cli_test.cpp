@@ -678,9 +678,35 @@ TEST_F(Cli, LauncherWritesWhereItIsTold) {
   ASSERT_EQ(::mkdir(menu.c_str(), 0755), 0);
   Result r = ::Cli({"launcher", "--dir", store, "--output", menu});
   EXPECT_EQ(r.out.rfind("changed   " + menu + "/storeconfig-", 0), 0u) << r.out;
-  r = ::Cli({"launcher", "--dir", store, "--output", dir_.File("pos.desktop")});
-  EXPECT_EQ(r.out, "changed   " + dir_.File("pos.desktop") + "\n");
-  EXPECT_NE(ReadBytes(dir_.File("pos.desktop")).find("\nPath=" + store + "\n"), std::string::npos);
+  // A folder that does not exist yet, as on a fresh system, with or without
+  // its final slash: made, and each store's entry in it under its own name.
+  const std::string store2 = dir_.File("pos2");
+  ASSERT_EQ(::mkdir(store2.c_str(), 0755), 0);
+  for (const std::string& output : {dir_.File("local/share/applications"), dir_.File("new/")}) {
+    SCOPED_TRACE(output);
+    const std::string folder = output.back() == '/' ? output.substr(0, output.size() - 1) : output;
+    const mode_t previous = ::umask(077);
+    r = ::Cli({"launcher", "--dir", store, "--output", output});
+    ::umask(previous);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("changed   " + folder + "/storeconfig-", 0), 0u) << r.out;
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(::Cli({"launcher", "--dir", store2, "--output", output}).out.rfind("changed   ", 0),
+              0u);
+    EXPECT_EQ(::Cli({"launcher", "--dir", store, "--output", output}).out.rfind("unchanged ", 0),
+              0u);
+    const std::string entries = settings::testing::ListDir(folder);
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), ' '), 1) << entries;
+  }
+  // A file where the folder should be is not overwritten.
+  WriteBytes(dir_.File("taken"), "x");
+  r = ::Cli({"launcher", "--dir", store, "--output", dir_.File("taken")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find(dir_.File("taken") + ": it is not a folder"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(dir_.File("taken")), "x");
 
   // A folder whose name is no UTF-8 (GBK bytes) cannot be written down.
   const std::string gbk = dir_.File("\xC3\xC5\xB5\xEA");
