@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <system_error>
 
 #include "cli/reach.h"
 #include "cli/secret_input.h"
@@ -37,6 +38,13 @@ std::string ReachText(Reach reach) {
   return ": the connection could not be tried";
 }
 
+// Whether there is a config.ini at `path` at all: a link counts, even one
+// that leads nowhere or that the load refuses to follow.
+bool FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+}
+
 // What a load handed over, and why it stopped short where it did.
 struct Loaded {
   std::map<std::string, std::string, std::less<>> values;  // code page 936 bytes
@@ -52,7 +60,7 @@ Loaded Load() {
   } catch (const std::exception& e) {
     loaded.failure = e.what();
     const std::string path = settings::ConfigFilePath();
-    if (!std::filesystem::exists(path)) loaded.failure = "there is no " + path;
+    if (!FileExists(path)) loaded.failure = "there is no " + path;
   }
   return loaded;
 }
@@ -89,7 +97,7 @@ int Show(bool reveal, std::ostream& out, std::ostream& err) {
 int Get(const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
   const std::string path = settings::ConfigFilePath();
-  if (!std::filesystem::exists(path)) {
+  if (!FileExists(path)) {
     // An empty value and no file at all are not the same to a script.
     err << "storeconfig-cli: there is no " << MessageToTerminal(path) << '\n';
     return 1;

@@ -379,6 +379,20 @@ TEST_F(Cli, RootInAStoreUsersFolder) {
   EXPECT_EQ(ReadBytes(shadow), "root:secret\n");
   ASSERT_EQ(::unlink(config.c_str()), 0);
 
+  // One that leads nowhere yet is no missing file: it is refused the same.
+  ASSERT_EQ(::symlink(dir_.File("planted.conf").c_str(), config.c_str()), 0);
+  ASSERT_EQ(::lchown(config.c_str(), 65534, 65534), 0);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"show"}, {"get", "DATABASEL"}, {"set", "DATABASEL=pos"}}) {
+    std::vector<std::string> command = {"--dir", store};
+    command.insert(command.end(), args.begin(), args.end());
+    r = ::Cli(command);
+    EXPECT_EQ(r.code, 1) << args[0];
+    EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(settings::testing::Exists(dir_.File("planted.conf")));
+  ASSERT_EQ(::unlink(config.c_str()), 0);
+
   // A file root creates there stays the user's to save.
   r = ::Cli({"--dir", store, "set", "DATABASEL=pos"});
   EXPECT_EQ(r.code, 0) << r.err;
