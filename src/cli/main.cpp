@@ -133,8 +133,8 @@ int main(int argc, char* argv[]) {
   if (const auto word = CommandWord(arguments.argc(), arguments.argv())) {
     if (std::none_of(commands.begin(), commands.end(),
                      [&](const CLI::App* command) { return command->get_name() == *word; })) {
-      std::cerr << "storeconfig-cli: unknown command \"" << cli::MessageToTerminal(*word)
-                << "\"; the commands are " << command_names << '\n';
+      std::cerr << "storeconfig-cli: unknown command \"" << *word << "\"; the commands are "
+                << command_names << '\n';
       return 2;
     }
   }
