@@ -37,6 +37,9 @@ packages="
   xdotool
   x11-utils
   imagemagick
+  dbus
+  at-spi2-core
+  python3-pyatspi
   fonts-arphic-uming
   qt6-translations-l10n
   util-linux

@@ -1,5 +1,7 @@
 #include "cmain/cmain.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -34,9 +36,17 @@ class MaskedFieldStyle : public QProxyStyle {
 
 QRect Geometry(const form::Rect& r) { return {r.left, r.top, r.width, r.height}; }
 
+// To assistive technology the window is a dialog, named by its caption.
+QAccessibleInterface* AccessibleWindow(const QString& class_name, QObject* object) {
+  if (class_name != QLatin1String("Tfmain") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+}
+
 }  // namespace
 
 Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
+  static const bool accessible_window = (QAccessible::installFactory(AccessibleWindow), true);
+  static_cast<void>(accessible_window);
   setObjectName(QStringLiteral("Tfmain"));
   setWindowTitle(app::ToQString(form::kCaption));
   app::MakeFixed(*this);
@@ -56,6 +66,12 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
     controls_[control.id] = widget;
   }
   const auto label = [this](form::ControlId id) { return static_cast<QLabel*>(controls_[id]); };
+  // Each field is named by its label, as a screen reader announces it. The
+  // captions hold no "&": a buddy brings no access key.
+  for (const form::Control& control : form::kControls) {
+    if (control.label_of != form::kNoControl)
+      label(control.id)->setBuddy(controls_[control.label_of]);
+  }
   Label1 = label(form::Label1);
   Label2 = label(form::Label2);
   Edit_ipdz1 = label(form::Edit_ipdz1);
