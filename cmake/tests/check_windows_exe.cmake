@@ -2,7 +2,7 @@
 # nothing but DLLs that every Windows has, and stays small.
 #   cmake -DEXE=... -DOBJDUMP=... -DMAX_BYTES=... -P check_windows_exe.cmake
 set(system_dlls ADVAPI32.dll COMCTL32.dll COMDLG32.dll GDI32.dll KERNEL32.dll msvcrt.dll
-                SHELL32.dll USER32.dll UxTheme.dll WS2_32.dll)
+                OLEACC.dll OLEAUT32.dll SHELL32.dll USER32.dll UxTheme.dll WS2_32.dll)
 execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${EXE}")

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "win32/accessible_window.h"
 #include "win32/wide.h"
 #include "win32/window_font.h"
 
@@ -146,6 +147,14 @@ Tfmain::Tfmain(HWND owner) {
       if (form::IsMasked(control)) SendMessageW(child, EM_SETPASSWORDCHAR, form::kMaskCharacter, 0);
     }
     controls_[control.id] = child;
+  }
+  // Each label just before its field in z-order: a screen reader names an
+  // edit control by the static text in front of it. The focus keeps the
+  // description's tab order, which does not follow z-order.
+  for (const form::Control& control : form::kControls) {
+    if (control.label_of == form::kNoControl) continue;
+    SetWindowPos(controls_[control.label_of], controls_[control.id], 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOREDRAW);
   }
   Label1 = controls_[form::Label1];
   Label2 = controls_[form::Label2];
@@ -306,6 +315,11 @@ LRESULT Tfmain::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       break;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);
+    case WM_GETOBJECT:
+      if (const LRESULT answer = win32::AnswerGetObject(window_, wparam, lparam); answer > 0) {
+        return answer;
+      }
+      break;
     case WM_CLOSE:
       // The close request asks nothing: the program ends.
       ShowWindow(window_, SW_HIDE);

@@ -2,6 +2,7 @@
 
 // After windows.h:
 #include <objbase.h>
+#include <oleacc.h>
 #include <shlobj.h>
 
 #include <chrono>
@@ -131,6 +132,39 @@ Program::Program(const std::wstring& folder) {
   }
   thread_ = process_.dwThreadId;
   WaitForInputIdle(process_.hProcess, 10000);
+}
+
+Accessible ReadAccessible(HWND window, LONG object_id) {
+  Accessible read;
+  IAccessible* object = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(object_id),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&object))) ||
+      object == nullptr) {
+    return read;
+  }
+  read.found = true;
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  if (SUCCEEDED(object->get_accName(self, &name)) && name != nullptr) {
+    read.name.assign(name, SysStringLen(name));
+    SysFreeString(name);
+  }
+  VARIANT value;
+  VariantInit(&value);
+  if (SUCCEEDED(object->get_accRole(self, &value)) && value.vt == VT_I4) read.role = value.lVal;
+  VariantClear(&value);
+  if (SUCCEEDED(object->get_accState(self, &value)) && value.vt == VT_I4) read.state = value.lVal;
+  VariantClear(&value);
+  object->Release();
+  return read;
+}
+
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
 std::optional<Shortcut> ReadShortcut(const std::wstring& path) {

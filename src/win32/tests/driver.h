@@ -3,6 +3,7 @@
 // Win32 queries.
 #pragma once
 
+#include <oleacc.h>
 #include <windows.h>
 
 #include <memory>
@@ -22,6 +23,21 @@ struct Box {
   std::vector<std::wstring> buttons;
   bool has_icon = false;
 };
+
+// What a screen reader learns of a window through Active Accessibility
+// (oleacc): the object `object_id` of `window` (OBJID_CLIENT for a
+// control, or for the window's client area), itself (CHILDID_SELF).
+struct Accessible {
+  bool found = false;
+  std::wstring name;
+  long role = 0;
+  long state = 0;
+};
+// COM must be initialised.
+Accessible ReadAccessible(HWND window, LONG object_id = OBJID_CLIENT);
+
+// Whether the suite runs under Wine rather than on a Windows.
+bool UnderWine();
 
 // A shortcut (.lnk file) as the shell reads it.
 struct Shortcut {

@@ -1,6 +1,7 @@
 // storeconfig.exe end to end under Wine, in an X server of its own: the
 // real program driven through SendInput and read back through Win32.
 #include <gtest/gtest.h>
+#include <oleacc.h>
 #include <windows.h>
 
 #include <cmath>
@@ -299,6 +300,42 @@ TEST_F(Win32Window, TheFrameAllowsNoResizingMinimisingOrMaximising) {
   wchar_t caption[64] = {};
   GetWindowTextW(program.Window(), caption, 63);
   EXPECT_EQ(std::wstring(caption), L"系统配置");
+}
+
+// What a screen reader (Narrator, NVDA) announces, read through Active
+// Accessibility: each field by its label, the masked ones as protected,
+// the buttons by their captions, the window as a dialog named by its caption.
+TEST_F(Win32Window, AScreenReaderNamesEachFieldByItsLabel) {
+  WriteConfig(kStore);
+  Program program(Folder());
+  Open(program, false);
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  for (const form::Control& c : form::kControls) {
+    if (c.kind != form::Kind::kField && c.kind != form::Kind::kButton) continue;
+    const win32::testing::Accessible read = win32::testing::ReadAccessible(program.Control(c.id));
+    ASSERT_TRUE(read.found) << c.name;
+    const std::u16string_view caption =
+        c.kind == form::Kind::kField ? form::LabelOf(c).caption : c.caption;
+    EXPECT_EQ(read.name, std::wstring(caption.begin(), caption.end())) << c.name;
+    if (c.kind == form::Kind::kField) {
+      EXPECT_EQ(read.role, ROLE_SYSTEM_TEXT) << c.name;
+    } else if (!win32::testing::UnderWine()) {
+      // Wine's own object for a button has the role of a client area;
+      // Windows' has that of a push button.
+      EXPECT_EQ(read.role, ROLE_SYSTEM_PUSHBUTTON) << c.name;
+    }
+    EXPECT_EQ((read.state & STATE_SYSTEM_PROTECTED) != 0, form::IsMasked(c)) << c.name;
+  }
+  const win32::testing::Accessible window = win32::testing::ReadAccessible(program.Window());
+  EXPECT_EQ(window.name, L"系统配置");
+  EXPECT_EQ(window.role, ROLE_SYSTEM_DIALOG);
+  CoUninitialize();
+  // The order of the focus stays that of the description.
+  for (form::ControlId id : form::TabOrder()) {
+    EXPECT_TRUE(program.WaitForFocus(id)) << form::kControls[id].name;
+    Key(VK_TAB);
+  }
+  EXPECT_TRUE(program.WaitForFocus(form::Edit_dwmc));
 }
 
 // The fifteen controls where the description puts them, at this screen's
