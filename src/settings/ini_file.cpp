@@ -115,6 +115,15 @@ void IniEdit::WriteString(std::string_view section, std::string_view key, std::s
                 ini::Encoding::kUtf8);
 }
 
+bool IniEdit::Holds(std::string_view section, std::string_view key) const {
+  if (kind_ == file_encoding::Kind::kCodePage936) {
+    return ini::FindValue(text_, section, key, std::string::npos).has_value();
+  }
+  return ini::FindValue(text_, file_encoding::CodePageToUtf8(section),
+                        file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8)
+      .has_value();
+}
+
 void IniEdit::Commit() {
   if (kind_ == file_encoding::Kind::kCodePage936) {
     file_io::ReplaceFile(file_name_, text_);

@@ -75,6 +75,9 @@ class IniEdit {
   // is left as it stands, characters without a code page 936 form included.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
+  // Whether the text, as edited so far, holds the key in the section.
+  bool Holds(std::string_view section, std::string_view key) const;
+
   // Replaces the file with the edited text, durably.
   void Commit();
 

@@ -128,8 +128,10 @@ void SaveSettings(const Provider& provider) {
   file_io::RemoveLeftovers(path);
   IniEdit edit(path);
   for (const SettingInfo& setting : kSettingTable) {
-    edit.WriteString(setting.section, setting.key,
-                     StoredForm(setting, Trim(provider(setting.key))));
+    const std::optional<std::string> text = provider(setting.key);
+    // A value the window never had: what the file holds now stays.
+    if (!text && edit.Holds(setting.section, setting.key)) continue;
+    edit.WriteString(setting.section, setting.key, StoredForm(setting, Trim(text.value_or(""))));
   }
   edit.Commit();
 }

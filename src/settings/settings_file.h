@@ -4,6 +4,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +13,9 @@ namespace settings {
 
 // Receives the text of each key as it is loaded.
 using Receiver = std::function<void(std::string_view key, const std::string& text)>;
-// Gives the text to be saved for a key.
-using Provider = std::function<std::string(std::string_view key)>;
+// Gives the text to be saved for a key, or nothing where the window holds
+// no value of its own for it (the file keeps what it holds for that key).
+using Provider = std::function<std::optional<std::string>(std::string_view key)>;
 
 // One of the six settings: where it stands in config.ini and how.
 struct SettingInfo {
@@ -56,7 +58,9 @@ void LoadSettings(const Receiver& receiver);
 
 // Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind
-// the value marker, in one replacement of config.ini under the lock. Any
+// the value marker, in one replacement of config.ini under the lock. A key
+// the provider gives nothing for keeps the bytes the file holds at the
+// moment of the save (and is written empty where the file holds none). Any
 // failure (a refused value, a provider's exception, a refused write) is
 // raised at once and leaves the file as it was, byte for byte.
 void SaveSettings(const Provider& provider);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,10 +26,17 @@ class FakeView : public FormView {
   }
   void SetFieldText(ControlId field, std::u16string_view text) override {
     fields[field] = std::u16string(text);
+    set[field] = std::u16string(text);
+  }
+  // A field's text that the test put there differs from what the program set.
+  bool FieldEdited(ControlId field) const override {
+    const auto by_program = set.find(field);
+    return FieldText(field) != (by_program == set.end() ? std::u16string() : by_program->second);
   }
   void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
 
   std::map<ControlId, std::u16string> fields;
+  std::map<ControlId, std::u16string> set;  // what the program last set
   std::vector<std::u16string> messages;
 };
 
@@ -85,6 +93,64 @@ TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
                                        {"DATABASEL", "shop"},
                                        {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
                                        {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
+}
+
+// A save writes no value that the window never had: a field the load did
+// not fill and the operator left alone keeps what the file holds when the
+// save reads it.
+TEST_F(FormLogic, ASaveKeepsWhatTheLoadDidNotHandOver) {
+  const std::string path = dir_.File("config.ini");
+  // A damaged address: not handed over, and kept as it stands.
+  auto stored = settings::testing::Values{};
+  for (const auto& [key, plain] : kPlain) {
+    const bool secret = settings::FindSetting(key)->secret;
+    stored[key] = secret ? settings::testing::Stored(plain) : plain;
+  }
+  const std::string damaged = std::string(settings::kValueMarker) + "ZZ";
+  stored["SERVERIPL"] = damaged;
+  settings::testing::WriteBytes(path, settings::testing::ConfigText(stored));
+  EXPECT_THROW(FillFields(view_), settings::EConvertError);
+  view_.fields[Edit_mdmc] = u"新店";
+  SaveFields(view_);
+  EXPECT_EQ(view_.messages, std::vector<std::u16string>{u"保存成功!"});
+  EXPECT_NE(ReadBytes(path).find("\r\nSERVERIPL=" + damaged + "\r\n"), std::string::npos)
+      << ReadBytes(path);
+  auto loaded = settings::testing::LoadAll();
+  auto expected = kPlain;
+  expected.erase("SERVERIPL");
+  expected["STORENAME"] = "\xD0\xC2\xB5\xEA";  // 新店
+  EXPECT_EQ(loaded.values(), expected);
+  // Typed into, the address is saved like any field.
+  view_.fields[Edit_ipdz] = u"10.0.0.9";
+  SaveFields(view_);
+  EXPECT_EQ(settings::testing::LoadAll().values().at("SERVERIPL"), "10.0.0.9");
+
+  // A file that could not be read at the start: nothing was handed over,
+  // and what the file holds when the save reads it stays.
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+  FakeView other;
+  EXPECT_THROW(FillFields(other), settings::EIniFileException);
+  EXPECT_TRUE(other.fields.empty());
+  other.fields[Edit_mdmc] = u"新店";
+  // Still unreadable: the save is refused with the reason, nothing written.
+  try {
+    SaveFields(other);
+    ADD_FAILURE() << "saved over a file it cannot read";
+  } catch (const settings::EIniFileException& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ": it is not a regular file");
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_TRUE(other.messages.empty());
+  // Readable again by the time of the save.
+  std::filesystem::remove(path);
+  settings::testing::WriteBytes(path, settings::testing::ConfigWithPlainValues(kPlain));
+  SaveFields(other);
+  loaded = settings::testing::LoadAll();
+  EXPECT_EQ(loaded.error, std::nullopt);
+  expected = kPlain;
+  expected["STORENAME"] = "\xD0\xC2\xB5\xEA";
+  EXPECT_EQ(loaded.values(), expected);
 }
 
 TEST_F(FormLogic, ARefusedFieldWritesNothing) {
