@@ -38,8 +38,6 @@ LRESULT CALLBACK BevelProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-int Scaled(int edge, double factor) { return static_cast<int>(std::lround(edge * factor)); }
-
 SIZE TextExtent(HFONT font, std::u16string_view text) {
   HDC dc = GetDC(nullptr);
   const HGDIOBJ old = SelectObject(dc, font);
@@ -81,16 +79,13 @@ Tfmain::Tfmain(HWND owner) {
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   font_ = win32::CreateWindowFont(dpi);
-  // On a screen of another resolution the layout grows with the font where
-  // its text "0" is not 13 pixels high.
-  const int text_height = static_cast<int>(TextExtent(font_, u"0").cy);
-  const double factor = dpi == form::kDesignDpi || text_height == form::kFontHeight
-                            ? 1.0
-                            : static_cast<double>(text_height) / form::kFontHeight;
+  // On a screen of another resolution the layout grows with the font.
+  const double factor = win32::LayoutScale(font_, dpi);
 
   constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, Scaled(form::kClientWidth, factor), Scaled(form::kClientHeight, factor)};
+  RECT outer{0, 0, win32::Scaled(form::kClientWidth, factor),
+             win32::Scaled(form::kClientHeight, factor)};
   AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
   const std::wstring caption = win32::ToWide(form::kCaption);
   window_ =
@@ -106,10 +101,10 @@ Tfmain::Tfmain(HWND owner) {
   const int field_height = static_cast<int>(Metrics(font_).tmHeight) + 8;
   for (const form::Control& control : form::kControls) {
     const form::Rect& r = control.rect;
-    int left = Scaled(r.left, factor);
-    int top = Scaled(r.top, factor);
-    int width = Scaled(r.left + r.width, factor) - left;
-    int height = Scaled(r.top + r.height, factor) - top;
+    int left = win32::Scaled(r.left, factor);
+    int top = win32::Scaled(r.top, factor);
+    int width = win32::Scaled(r.left + r.width, factor) - left;
+    int height = win32::Scaled(r.top + r.height, factor) - top;
     const wchar_t* window_class_name = L"STATIC";
     DWORD style = WS_CHILD | WS_VISIBLE;
     DWORD ex_style = 0;
@@ -332,6 +327,10 @@ LRESULT Tfmain::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
+    case WM_ENDSESSION:
+      // A log-off or shut-down ends the program, as the close request does.
+      if (wparam != 0) win32::application->Terminate();
+      return 0;
     default:
       break;
   }

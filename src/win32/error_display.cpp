@@ -6,6 +6,7 @@
 
 #include "form/messages.h"
 #include "win32/wide.h"
+#include "win32/window_font.h"
 
 namespace win32 {
 namespace {
@@ -62,6 +63,13 @@ SIZE TextSize(HWND window, HFONT font, const std::wstring& text, int max_width, 
 void LayOut(HWND box, const BoxContent& content) {
   SetWindowTextW(box, content.title.c_str());
   const int screen_width = GetSystemMetrics(SM_CXSCREEN);
+  // The margins and the button grow with the font, as the window's do.
+  HDC screen = GetDC(nullptr);
+  const double scale = LayoutScale(content.font, GetDeviceCaps(screen, LOGPIXELSY));
+  ReleaseDC(nullptr, screen);
+  const int margin = Scaled(kMargin, scale);
+  const int button_width = Scaled(kButtonWidth, scale);
+  const int button_height = Scaled(kButtonHeight, scale);
   const SIZE text = TextSize(box, content.font, content.text, screen_width / 2, DT_WORDBREAK);
 
   // Wide enough for the caption and the close box.
@@ -71,19 +79,19 @@ void LayOut(HWND box, const BoxContent& content) {
   HFONT caption_font = CreateFontIndirectW(&metrics.lfCaptionFont);
   const SIZE caption = TextSize(box, caption_font, content.title, screen_width, DT_SINGLELINE);
   DeleteObject(caption_font);
-  const int caption_needs = caption.cx + 3 * GetSystemMetrics(SM_CXSIZE) - 2 * kMargin;
+  const int caption_needs = caption.cx + 3 * GetSystemMetrics(SM_CXSIZE) - 2 * margin;
 
-  const int inner = std::max({static_cast<int>(text.cx), kButtonWidth, caption_needs});
-  const int width = inner + 2 * kMargin;
-  const int height = kMargin + text.cy + kMargin + kButtonHeight + kMargin;
+  const int inner = std::max({static_cast<int>(text.cx), button_width, caption_needs});
+  const int width = inner + 2 * margin;
+  const int height = margin + text.cy + margin + button_height + margin;
 
-  HWND label = CreateWindowExW(
-      0, L"STATIC", content.text.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kMargin,
-      kMargin, inner, text.cy, box, reinterpret_cast<HMENU>(kTextId), nullptr, nullptr);
+  HWND label = CreateWindowExW(0, L"STATIC", content.text.c_str(),
+                               WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, margin, margin, inner,
+                               text.cy, box, reinterpret_cast<HMENU>(kTextId), nullptr, nullptr);
   HWND ok =
       CreateWindowExW(0, L"BUTTON", L"OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                      (width - kButtonWidth) / 2, kMargin + text.cy + kMargin, kButtonWidth,
-                      kButtonHeight, box, reinterpret_cast<HMENU>(IDOK), nullptr, nullptr);
+                      (width - button_width) / 2, margin + text.cy + margin, button_width,
+                      button_height, box, reinterpret_cast<HMENU>(IDOK), nullptr, nullptr);
   for (HWND control : {label, ok}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(content.font), FALSE);
   }

@@ -1,5 +1,6 @@
 #include "win32/window_font.h"
 
+#include <cmath>
 #include <cwchar>
 
 #include "form/description.h"
@@ -26,6 +27,19 @@ bool SameFace(const std::wstring& got, std::u16string_view wanted) {
 }
 
 }  // namespace
+
+double LayoutScale(HFONT font, int dpi) {
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE zero{};
+  GetTextExtentPoint32W(dc, L"0", 1, &zero);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  if (dpi == form::kDesignDpi || zero.cy == form::kFontHeight) return 1.0;
+  return static_cast<double>(zero.cy) / form::kFontHeight;
+}
+
+int Scaled(int edge, double scale) { return static_cast<int>(std::lround(edge * scale)); }
 
 std::wstring FaceOf(HFONT font) {
   HDC dc = GetDC(nullptr);

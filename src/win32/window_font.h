@@ -12,6 +12,13 @@ namespace win32 {
 // 96 dpi, scaled to `dpi`.
 HFONT CreateWindowFont(int dpi);
 
+// How much the layout, stated in pixels at 96 dpi, grows on a screen of
+// `dpi`: with `font` (the window's font there) where its text "0" is not
+// form::kFontHeight pixels high, else not at all.
+double LayoutScale(HFONT font, int dpi);
+// An edge or a length of the layout at that scale.
+int Scaled(int edge, double scale);
+
 // The face `font` really selects.
 std::wstring FaceOf(HFONT font);
 

@@ -266,8 +266,8 @@ TEST_F(Win32Window, EachWayOfClosing) {
     PostMessageW(GetWindow(p.Window(), GW_OWNER), WM_SYSCOMMAND, SC_CLOSE, 0);
   });
   close_by("the end of the session", [](Program& p) {
-    EXPECT_EQ(SendMessageW(p.Window(), WM_QUERYENDSESSION, 0, 0), TRUE);
-    PostMessageW(p.Window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(SendMessageW(p.Window(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    SendMessageW(p.Window(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
   });
 }
 
@@ -414,6 +414,20 @@ TEST_F(Win32Window, Layout) {
     EXPECT_EQ(GetPixel(window_dc, x, line.bottom - 1), GetSysColor(COLOR_BTNHIGHLIGHT)) << x;
   }
   ReleaseDC(program.Window(), window_dc);
+
+  // The box after a save: its button grows with the font, as the window's.
+  for (int i = 0; i < 6; ++i) Key(VK_TAB);
+  ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
+  Key(VK_RETURN);
+  const Box saved = program.WaitForBox();
+  ASSERT_NE(saved.handle, nullptr);
+  EXPECT_EQ(saved.text, L"保存成功!");
+  RECT button{};
+  GetClientRect(FindWindowExW(saved.handle, nullptr, L"Button", nullptr), &button);
+  EXPECT_EQ(button.right, scaled(75));
+  EXPECT_EQ(button.bottom, scaled(25));
+  Activate(saved.handle);
+  PressEnter();
 }
 
 }  // namespace
