@@ -30,7 +30,9 @@ std::wstring ModuleFileName() {
 
 }  // namespace
 
-Application::Application() : title_(form::ApplicationTitle(FromWide(ModuleFileName()), u'\\')) {
+std::u16string ProgramTitle() { return form::ApplicationTitle(FromWide(ModuleFileName()), u'\\'); }
+
+Application::Application() : title_(ProgramTitle()) {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   icon_ = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
   WNDCLASSEXW window_class{};

@@ -27,6 +27,10 @@ class Form {
   virtual void Show(int show_command) = 0;
 };
 
+// This program's application title: its file name, shortened by the
+// title rule.
+std::u16string ProgramTitle();
+
 class Application {
  public:
   Application();

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <exception>
+#include <optional>
 
 #include "win32/application.h"
 #include "win32/cmain.h"
@@ -12,12 +13,18 @@ int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*comm
                     int /*show*/) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
-  win32::Application application;
+  std::optional<win32::Application> application;
   try {
-    application.Initialize();
-    application.CreateForm(fmain);
-    return application.Run();
+    application.emplace();
   } catch (...) {
-    return win32::ReportFatalError(application.Title(), std::current_exception());
+    // No window of its own: the system's box says why, exit code 1.
+    return win32::ReportFatalError(win32::ProgramTitle(), std::current_exception());
+  }
+  try {
+    application->Initialize();
+    application->CreateForm(fmain);
+    return application->Run();
+  } catch (...) {
+    return win32::ReportFatalError(application->Title(), std::current_exception());
   }
 }
