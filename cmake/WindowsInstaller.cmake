@@ -3,14 +3,21 @@
 find_program(WIXL_EXECUTABLE wixl REQUIRED)
 find_program(MSIBUILD_EXECUTABLE msibuild REQUIRED)
 
-# An installer of this build's programs that calls itself `version`.
+# An installer of this build's programs that calls itself `version`; with
+# WINDOW <file>, that file in place of storeconfig.exe (for a test of two
+# builds of one version).
 function(storeconfig_msi output version)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "WINDOW" "")
+  set(window $<TARGET_FILE:storeconfig>)
+  if(arg_WINDOW)
+    set(window ${arg_WINDOW})
+  endif()
   set(wxs ${PROJECT_SOURCE_DIR}/packaging/windows/storeconfig.wxs)
   set(script ${PROJECT_SOURCE_DIR}/packaging/windows/build_msi.cmake)
   set(icon ${PROJECT_SOURCE_DIR}/src/icons/storeconfig.ico)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -DWXS=${wxs} -DVERSION=${version} -DWINDOW=$<TARGET_FILE:storeconfig>
+    COMMAND ${CMAKE_COMMAND} -DWXS=${wxs} -DVERSION=${version} -DWINDOW=${window}
             -DCLI=$<TARGET_FILE:storeconfig-cli> -DICON=${icon} -DOUTPUT=${output}
             -DWIXL=${WIXL_EXECUTABLE} -DMSIBUILD=${MSIBUILD_EXECUTABLE} -P ${script}
     DEPENDS storeconfig storeconfig-cli ${wxs} ${script} ${icon}

@@ -4,8 +4,10 @@
 #         -DWIXL=<wixl> -DMSIBUILD=<msibuild> -P build_msi.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# The name of the product and of its shortcut, as the window's caption.
+# The name of the product and of its shortcut, as the window's caption,
+# and what the shortcut's tip says.
 set(display_name "系统配置")
+set(description "门店数据库连接设置")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -32,7 +34,22 @@ file(WRITE ${stage}/codepage.idt "\r\n\r\n936\t_ForceCodepage\r\n")
 run(${MSIBUILD} ${OUTPUT} -i ${stage}/codepage.idt)
 run(${MSIBUILD} ${OUTPUT} -q
     "UPDATE `Property` SET `Value` = '${display_name}' WHERE `Property` = 'ProductName'")
-run(${MSIBUILD} ${OUTPUT} -q "UPDATE `Shortcut` SET `Name` = '${display_name}'")
+run(${MSIBUILD} ${OUTPUT} -q
+    "UPDATE `Shortcut` SET `Name` = '${display_name}', `Description` = '${description}'")
+# A package of the same version, rebuilt, replaces the installed one
+# instead of installing beside it (the versions before up to this one
+# included); and the version before goes first, so that the rebuilt
+# programs are copied even where their version equals the installed ones'.
+# (Attributes is part of the Upgrade table's key: the row is made anew.)
+file(READ ${WXS} wxs_text)
+string(REGEX MATCH "UpgradeCode=\"([0-9A-F-]+)\"" ignored "${wxs_text}")
+set(upgrade_code "{${CMAKE_MATCH_1}}")
+run(${MSIBUILD} ${OUTPUT} -q "DELETE FROM `Upgrade` WHERE `ActionProperty` = 'WIX_UPGRADE_DETECTED'")
+# 513: migrate the features' states, and the maximum version included.
+run(${MSIBUILD} ${OUTPUT} -q
+    "INSERT INTO `Upgrade` (`UpgradeCode`, `VersionMax`, `Attributes`, `ActionProperty`) VALUES ('${upgrade_code}', '${VERSION}', 513, 'WIX_UPGRADE_DETECTED')")
+run(${MSIBUILD} ${OUTPUT} -q
+    "UPDATE `InstallExecuteSequence` SET `Sequence` = 1501 WHERE `Action` = 'RemoveExistingProducts'")
 # wixl leaves the files' versions out: the programs carry the product's,
 # which Windows Installer compares with a file already in place.
 run(${MSIBUILD} ${OUTPUT} -q "UPDATE `File` SET `Version` = '${VERSION}.0'")

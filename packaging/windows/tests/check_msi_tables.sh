@@ -44,14 +44,22 @@ echo "$upgrade" | grep -Eq '^\{[0-9A-F-]{36}\}$' || fail "no upgrade code: '$upg
   fail "both versions have the same product code"
 
 # An older version is replaced, a newer one refuses this one.
-rows "$msi" Upgrade | grep -q "^$upgrade	.*	$version	.*WIX_UPGRADE_DETECTED$" ||
-  fail "no upgrade from the versions before $version"
+# The same version rebuilt is replaced too (the maximum included: 512).
+rows "$msi" Upgrade | grep -q "^$upgrade		$version		513		WIX_UPGRADE_DETECTED$" ||
+  fail "no upgrade from the versions up to $version: $(rows "$msi" Upgrade)"
 rows "$msi" Upgrade | grep -q "^$upgrade	$version	.*WIX_DOWNGRADE_DETECTED$" ||
   fail "no detection of the versions after $version"
 rows "$msi" LaunchCondition | grep -q "^NOT WIX_DOWNGRADE_DETECTED	" ||
   fail "a newer version does not stop the install"
-rows "$msi" InstallExecuteSequence | grep -q "^RemoveExistingProducts	" ||
-  fail "the version before is not removed"
+# The version before goes before a file is copied, so that a program of
+# the same version is copied all the same.
+sequence() {
+  rows "$msi" InstallExecuteSequence | awk -F '\t' -v action="$1" '$1 == action { print $3 }'
+}
+remove=$(sequence RemoveExistingProducts)
+[ -n "$remove" ] && [ "$remove" -gt "$(sequence InstallInitialize)" ] &&
+  [ "$remove" -lt "$(sequence InstallFiles)" ] ||
+  fail "the version before is not removed first (RemoveExistingProducts at '$remove')"
 
 # The two programs, as built, and the shortcut to the window.
 file_row() {
@@ -67,6 +75,10 @@ shortcut=$(rows "$msi" Shortcut)
   fail "Shortcut: '$shortcut'"
 [ "$(echo "$shortcut" | cut -f 9,12)" = "storeconfig.ico	STOREDIR" ] ||
   fail "the shortcut's icon or working folder: '$shortcut'"
+[ "$(echo "$shortcut" | cut -f 7)" = "门店数据库连接设置" ] ||
+  fail "the shortcut's description: '$(echo "$shortcut" | cut -f 7)'"
+# The store's folder is made where it is missing.
+rows "$msi" CreateFolder | grep -q "^STOREDIR	" || fail "the store folder is not made"
 rows "$msi" Icon | grep -q "^storeconfig.ico	" || fail "no icon"
 
 # STOREDIR: from the command line, else as the installed version kept it.

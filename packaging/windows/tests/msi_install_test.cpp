@@ -276,6 +276,47 @@ TEST_F(MsiPackage, AnUpgradeReplacesTheVersionBeforeAndKeepsTheStoreFolder) {
   EXPECT_EQ(Folder(ShortcutAt(lnk).working_dir), store_) << "the upgrade lost the store folder";
 }
 
+// Two builds of one version: the later replaces the earlier, and its
+// programs are the ones in place, though their version is the same.
+TEST_F(MsiPackage, ARebuildOfTheSameVersionReplacesTheInstalledOne) {
+  ASSERT_EQ(Install(STORECONFIG_SAME_VERSION_MSI, store_), 0u);
+  std::vector<std::wstring> products = InstalledProducts();
+  ASSERT_EQ(products.size(), 1u);
+  const std::wstring earlier = products[0];
+  ASSERT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig.exe"), ReadBytes(STORECONFIG_CLI_EXE));
+
+  ASSERT_EQ(Install(STORECONFIG_MSI), 0u);
+  products = InstalledProducts();
+  ASSERT_EQ(products.size(), 1u) << "two entries of one version";
+  EXPECT_NE(products[0], earlier);
+  EXPECT_EQ(ReadBytes(Narrow(InstallDir()) + "\\storeconfig.exe"), ReadBytes(STORECONFIG_EXE));
+  const std::wstring lnk = FindShortcut();
+  ASSERT_FALSE(lnk.empty());
+  EXPECT_EQ(Folder(ShortcutAt(lnk).working_dir), store_);
+}
+
+// A store folder that does not exist yet is made, so that the shortcut
+// starts in it; an uninstall leaves it where it holds config.ini.
+TEST_F(MsiPackage, TheStoreFolderIsMadeAndLeftWithItsFile) {
+  const std::wstring store = Wide(dir_.path()) + L"\\新店 8";
+  ASSERT_FALSE(Exists(store));
+  ASSERT_EQ(Install(STORECONFIG_MSI, store), 0u);
+  EXPECT_TRUE(Exists(store)) << "the store folder was not made";
+  const std::string config = Narrow(store) + "\\config.ini";
+  settings::testing::WriteBytes(config, settings::testing::ConfigWithPlainValues(kStore));
+  const std::string before = ReadBytes(config);
+  RemoveEveryVersion();
+  ASSERT_TRUE(InstalledProducts().empty());
+  EXPECT_EQ(ReadBytes(config), before);
+
+  // Empty, it goes with the package.
+  DeleteFileW(Wide(config).c_str());
+  ASSERT_EQ(Install(STORECONFIG_MSI, store), 0u);
+  RemoveEveryVersion();
+  EXPECT_FALSE(Exists(store)) << "an empty store folder was left";
+  RemoveDirectoryW(store.c_str());
+}
+
 TEST_F(MsiPackage, ASilentUninstallLeavesNothingOfItAndTheStoreAsItWas) {
   settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(kStore));
   const std::string before = ReadBytes(Config());
