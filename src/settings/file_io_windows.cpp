@@ -126,7 +126,9 @@ HANDLE CreateTemp(const std::string& path, DWORD attributes, std::string& temp) 
 }
 
 void RewriteInPlace(const std::string& path, std::string_view contents) {
-  Handle file(OpenWhenFree(path, GENERIC_WRITE, 0, OPEN_EXISTING));
+  // Shared as the program that holds it open shares it; one that shares no
+  // writing refuses it with a sharing violation, its own reason.
+  Handle file(OpenWhenFree(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
   if (!file.valid()) FailWriteCode(path, GetLastError());
   LARGE_INTEGER size{};
   size.QuadPart = static_cast<LONGLONG>(contents.size());
@@ -216,12 +218,20 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   };
   bool ok = step(WriteAll(file.get(), contents)) && step(FlushFileBuffers(file.get()) != 0);
   ok = step(file.Close()) && ok;
-  ok = ok && step(RetryWhileBusy([&] {
-         return MoveFileExA(temp.c_str(), path.c_str(),
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-       }));
   if (!ok) {
     DeleteFileA(temp.c_str());
+    FailWriteCode(path, error);
+  }
+  if (!RetryWhileBusy([&] {
+        return MoveFileExA(temp.c_str(), path.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+      })) {
+    error = GetLastError();
+    DeleteFileA(temp.c_str());
+    // A file another program keeps open (as C's fopen opens it) cannot be
+    // replaced, but where that program shares the writing it can be
+    // rewritten where it stands, as the system's profile functions do.
+    if (exists && Busy(error)) return RewriteInPlace(path, contents);
     FailWriteCode(path, error);
   }
 }

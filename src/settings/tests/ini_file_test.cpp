@@ -235,6 +235,52 @@ TEST(IniFile, AFileHeldForAMomentIsWaitedFor) {
   }
   EXPECT_EQ(ListDir(dir.path()), "config.ini");
 }
+
+// A program that keeps the file open for longer (a backup agent, a virus
+// scanner, the client application with it open as C's fopen opens it)
+// does not make a save fail where it shares the writing: the file is then
+// rewritten where it stands, as the system's own profile functions do. One
+// that shares no writing makes the save fail with the reason it gives.
+TEST(IniFile, AFileHeldOpenLongerIsSavedInPlaceWhereItSharesWriting) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  struct Case {
+    DWORD share;
+    bool saves;
+  };
+  int round = 0;
+  for (const Case c : {Case{FILE_SHARE_READ | FILE_SHARE_WRITE, true},
+                       Case{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true},
+                       Case{FILE_SHARE_READ, false}}) {
+    WriteBytes(path, kOld);
+    const std::string value = "held" + std::to_string(++round);
+    const HANDLE held = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, c.share, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string failure;
+    try {
+      IniFile(path).WriteString("server", "DATABASEL", value);
+    } catch (const EIniFileException& e) {
+      failure = e.what();
+    }
+    CloseHandle(held);
+    if (c.saves) {
+      EXPECT_EQ(failure, "") << c.share;
+      EXPECT_EQ(IniFile(path).ReadString("server", "DATABASEL", ""), value) << c.share;
+    } else {
+      // Not the words of a file that may not be written.
+      const std::string denied = "Unable to write to " + path + ": ";
+      EXPECT_TRUE(failure.starts_with(denied)) << failure;
+      std::string access_denied(256, '\0');
+      access_denied.resize(
+          FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                         ERROR_ACCESS_DENIED, 0, access_denied.data(), 256, nullptr));
+      EXPECT_EQ(failure.find(access_denied.substr(0, 4)), std::string::npos) << failure;
+      EXPECT_EQ(ReadBytes(path), kOld);
+    }
+    EXPECT_EQ(ListDir(dir.path()), "config.ini") << c.share;
+  }
+}
 #else
 // Root ignores permission bits, so the refusals below run as an unprivileged user.
 class IniFilePermissions : public ::testing::Test {
