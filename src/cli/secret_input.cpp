@@ -1,6 +1,7 @@
 #include "cli/secret_input.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #else
@@ -9,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -113,6 +115,73 @@ class NoEcho {
 };
 #endif
 
+// Standard input that is no terminal, as the tools that write such files
+// write it: UTF-8 (a byte-order mark in front or not), UTF-16 with its
+// byte-order mark (PowerShell's redirection on Windows), and on Windows
+// the ANSI code page (a file saved as "ANSI"). Made UTF-8 here.
+std::string DecodeInput(std::string bytes) {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
+  if (bytes.starts_with("\xFF\xFE")) {
+    std::u16string units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
+    }
+    return text::ToUtf8(units);
+  }
+#ifdef _WIN32
+  if (!text::FromUtf8(bytes)) {
+    const int size = static_cast<int>(bytes.size());
+    const int length =
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (length > 0) {
+      std::u16string units(static_cast<std::size_t>(length), u'\0');
+      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size,
+                          reinterpret_cast<wchar_t*>(units.data()), length);
+      return text::ToUtf8(units);
+    }
+  }
+#endif
+  return bytes;
+}
+
+// That input, read whole at the first value asked for, then handed out a
+// line at a time.
+class PipedInput {
+ public:
+  bool NextLine(std::string& line) {
+    Read();
+    if (at_ >= text_.size()) return false;
+    const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+    line = text_.substr(at_, end - at_);
+    at_ = end + 1;
+    return true;
+  }
+  bool More() {
+    Read();
+    return at_ < text_.size();
+  }
+
+ private:
+  void Read() {
+    if (read_) return;
+    read_ = true;
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);  // UTF-16 as it came
+#endif
+    text_ = DecodeInput(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+  }
+
+  bool read_ = false;
+  std::string text_;
+  std::size_t at_ = 0;
+};
+
+PipedInput& Piped() {
+  static PipedInput input;
+  return input;
+}
+
 }  // namespace
 
 std::string ReadSecret(std::string_view key) {
@@ -126,7 +195,7 @@ std::string ReadSecret(std::string_view key) {
     }
     std::cerr << '\n';
   } else {
-    read = static_cast<bool>(std::getline(std::cin, line));
+    read = Piped().NextLine(line);
   }
   if (!read) {
     throw UsageError(std::string(key) + ": no value on standard input");
@@ -135,6 +204,6 @@ std::string ReadSecret(std::string_view key) {
   return line;
 }
 
-bool MoreInput() { return !InputIsTerminal() && std::cin.peek() != std::char_traits<char>::eof(); }
+bool MoreInput() { return !InputIsTerminal() && Piped().More(); }
 
 }  // namespace cli

@@ -28,9 +28,16 @@ std::string MessageToTerminal(std::string_view message) {
 
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting) {
   const auto unicode = text::FromUtf8(utf8);
-  if (!unicode)
+  if (!unicode) {
+#ifdef _WIN32
+    throw UsageError(std::string(setting.key) +
+                     ": the value is no text in an encoding standard input may have (UTF-8, "
+                     "UTF-16 with its byte-order mark, or the ANSI code page)");
+#else
     throw UsageError(std::string(setting.key) +
                      ": the value is no text in the terminal's character set");
+#endif
+  }
   // The client application would read a control character as it stands;
   // a tab is a character of the text. Line ends are the one-line rule's.
   for (const char16_t c : *unicode) {

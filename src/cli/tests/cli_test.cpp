@@ -17,6 +17,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -211,6 +212,59 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
     EXPECT_EQ(r.err.rfind("storeconfig-cli: ", 0), 0u) << r.err;
     EXPECT_EQ(Config(), before) << c.message;
   }
+}
+
+// Secrets on standard input as the tools that write such files write them:
+// UTF-8 with a byte-order mark (Notepad), UTF-16 with one (PowerShell's
+// redirection), and on Windows the ANSI code page.
+TEST_F(Cli, SecretsInTheEncodingsFilesCome) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string stored;  // code page 936
+  };
+  std::vector<Case> cases = {
+      {"UTF-8", "10.0.0.1\n密码\n", "\xC3\xDC\xC2\xEB"},
+      {"UTF-8 with its mark",
+       "\xEF\xBB\xBF"
+       "10.0.0.1\r\n密码\r\n",
+       "\xC3\xDC\xC2\xEB"},
+      {"UTF-16 with its mark",
+       std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0"
+                   ".\0"
+                   "0\0"
+                   ".\0"
+                   "0\0"
+                   ".\0"
+                   "1\0"
+                   "\r\0\n\0"
+                   "\xC6\x5B\x01\x78\r\0\n\0",
+                   30),
+       "\xC3\xDC\xC2\xEB"},
+  };
+#ifdef _WIN32
+  cases.push_back({"the ANSI code page", "10.0.0.1\r\n\xC3\xDC\xC2\xEB\r\n", "\xC3\xDC\xC2\xEB"});
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(dir_.File("config.ini").c_str());
+    const Result r = ::Cli({"set", "SERVERIPL", "USERPASSL"}, c.input);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto loaded = Loaded();
+    EXPECT_EQ(loaded.at("SERVERIPL"), "10.0.0.1");
+    EXPECT_EQ(loaded.at("USERPASSL"), c.stored);
+  }
+#ifdef _WIN32
+  // Bytes that are none of these: the refusal says which are taken.
+  const Result r = ::Cli({"set", "USERPASSL"}, "\xFF\xFF\xFF\n");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("USERPASSL: the value is no text in an encoding standard input may have "
+                       "(UTF-8, UTF-16 with its byte-order mark, or the ANSI code page)"),
+            std::string::npos)
+      << r.err;
+#endif
 }
 
 // A value that is not given keeps its bytes, even one that does not load.
