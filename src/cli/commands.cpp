@@ -187,6 +187,24 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
   } catch (const std::exception& e) {
     finding(false, MessageToTerminal(e.what()), "bad      ");
   }
+  // Saved as UTF-8 without a mark (Notepad's default): the client reads
+  // every Chinese value as something else.
+  if (ini.Encoding() == settings::file_encoding::Kind::kCodePage936 &&
+      text::LooksLikeUtf8(ini.Text())) {
+    std::string example;
+    for (std::string_view key : settings::kLoadOrder) {
+      const auto stored = ini.FindWhole(KnownSetting(key).section, key);
+      if (!stored || !text::LooksLikeUtf8(*stored)) continue;
+      example = " (" + std::string(key) + " as \"" + ToTerminal(*stored) + "\")";
+      break;
+    }
+    finding(false,
+            MessageToTerminal(path) +
+                " is UTF-8 text without a byte-order mark, which the client application reads "
+                "as code page 936" +
+                example + ": save it in code page 936 (\"ANSI\" in Notepad's Save As)",
+            "bad      ");
+  }
   std::optional<std::string> server;  // the address, where it loads
   std::vector<std::string_view> sections;
   for (const settings::SettingInfo& setting : settings::kSettingTable) {

@@ -53,6 +53,10 @@ class IniSnapshot {
   bool HasSection(std::string_view section) const;
   // Whether the file was there to be read.
   bool Exists() const { return exists_; }
+  // How the file marks its encoding, and its text (an unmarked file's bytes
+  // as they stand).
+  file_encoding::Kind Encoding() const { return kind_; }
+  const std::string& Text() const { return text_; }
 
  private:
   bool exists_ = false;

@@ -1,5 +1,6 @@
 #include "text/code_page_text.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "settings/code_page.h"
@@ -43,6 +44,13 @@ bool IsCodePageText(std::string_view bytes) {
     if (IsEscape(c)) return false;
   }
   return true;
+}
+
+bool LooksLikeUtf8(std::string_view bytes) {
+  const bool long_characters = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0xE0;  // leads a sequence of three or four
+  });
+  return long_characters && FromUtf8(bytes).has_value();
 }
 
 std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* unrepresentable) {

@@ -16,6 +16,12 @@ std::u16string ToUnicode(std::string_view bytes);
 // Whether every byte of `bytes` is code page 936 text (nothing to escape).
 bool IsCodePageText(std::string_view bytes);
 
+// Whether unmarked bytes are UTF-8 text rather than code page 936: valid
+// UTF-8 that holds characters of three bytes or more, as Chinese is in
+// UTF-8 (code page 936 text of Chinese is, but for a rare few words, no
+// valid UTF-8).
+bool LooksLikeUtf8(std::string_view bytes);
+
 // The code page 936 bytes of `text`, or nothing when a character has no
 // code page 936 form; `unrepresentable`, when given, then receives the
 // first such character (a surrogate pair counts as one).

@@ -392,6 +392,27 @@ TEST_F(Cli, CheckAndShowAFileMarkedUtf8) {
   EXPECT_EQ(::Cli({"get", "UNITNAME"}).out, "华东区\n");
 }
 
+// Saved by Notepad as UTF-8 without a byte-order mark: the client reads
+// the Chinese values as other characters, and check says so plainly.
+TEST_F(Cli, CheckNamesAFileSavedAsUtf8WithoutAMark) {
+  Provision();
+  std::string config = Config();
+  config.replace(config.find(kUnitGbk), kUnitGbk.size(), "华东区");
+  WriteBytes(dir_.File("config.ini"), config);
+  const Result check = ::Cli({"check"});
+  EXPECT_EQ(check.code, 1);
+  EXPECT_NE(check.out.find("bad      " + dir_.File("config.ini") +
+                           " is UTF-8 text without a byte-order mark, which the client "
+                           "application reads as code page 936 (UNITNAME as \"鍗庝笢鍖"),
+            std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("save it in code page 936 (\"ANSI\" in Notepad's Save As)\n"),
+            std::string::npos);
+  // A file in code page 936 is none of that.
+  Provision();
+  EXPECT_EQ(::Cli({"check"}).out.find("UTF-8"), std::string::npos);
+}
+
 TEST_F(Cli, DirActsOnAnotherFolder) {
   TempDir other;
   const Result r = ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u",
