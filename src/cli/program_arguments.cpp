@@ -26,9 +26,6 @@ ProgramArguments::ProgramArguments(int argc, char* argv[])
     }
     LocalFree(wide);
   }
-  // Output goes out as UTF-8; a console is told so while the program runs.
-  saved_output_code_page_ = GetConsoleOutputCP();
-  if (saved_output_code_page_ != 0) SetConsoleOutputCP(CP_UTF8);
 #else
   for (int i = 0; i < argc; ++i) {
     arguments_.push_back(code_page_ ? TerminalToUtf8(argv[i]) : std::string(argv[i]));
@@ -38,10 +35,6 @@ ProgramArguments::ProgramArguments(int argc, char* argv[])
   pointers_.push_back(nullptr);
 }
 
-ProgramArguments::~ProgramArguments() {
-#ifdef _WIN32
-  if (saved_output_code_page_ != 0) SetConsoleOutputCP(saved_output_code_page_);
-#endif
-}
+ProgramArguments::~ProgramArguments() = default;
 
 }  // namespace cli

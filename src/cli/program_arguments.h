@@ -10,9 +10,10 @@ namespace cli {
 
 // The program's arguments as UTF-8: on Windows from the wide command line
 // (argv there is in the ANSI code page), elsewhere in the locale's character
-// set (see terminal_charset.h). For its lifetime, a Windows console shows
-// and takes UTF-8 text, and a code page 936 locale's terminal is read and
-// written in code page 936.
+// set (see terminal_charset.h). For its lifetime, the output reaches a
+// Windows console as Unicode and a file or pipe there in its code page (see
+// WindowsOutput), and a code page 936 locale's terminal is read and written
+// in code page 936.
 class ProgramArguments {
  public:
   ProgramArguments(int argc, char* argv[]);
@@ -27,9 +28,11 @@ class ProgramArguments {
  private:
   std::vector<std::string> arguments_;
   std::vector<char*> pointers_;
-  unsigned saved_output_code_page_ = 0;
   bool code_page_;  // the terminal speaks code page 936
   CodePageTerminal terminal_;
+#ifdef _WIN32
+  WindowsOutput output_;
+#endif
 };
 
 }  // namespace cli

@@ -1,10 +1,14 @@
 #include "cli/terminal_charset.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <langinfo.h>
 #endif
 
+#include <algorithm>
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 
@@ -131,5 +135,98 @@ CodePageTerminal::CodePageTerminal(bool active)
     : buffers_(active ? std::make_unique<Buffers>() : nullptr) {}
 
 CodePageTerminal::~CodePageTerminal() = default;
+
+#ifdef _WIN32
+namespace {
+
+// Writes UTF-8 to a standard handle the way Windows programs write there, a
+// line at a time.
+class HandleBuffer : public std::streambuf {
+ public:
+  explicit HandleBuffer(DWORD which) : handle_(GetStdHandle(which)) {
+    DWORD mode = 0;
+    console_ = GetConsoleMode(handle_, &mode) != 0;
+    const char* utf8 = std::getenv(kUtf8OutputVariable);
+    if (utf8 != nullptr && std::string_view(utf8) == "1") {
+      code_page_ = CP_UTF8;
+    } else {
+      code_page_ = GetConsoleOutputCP();
+      if (code_page_ == 0) code_page_ = GetACP();
+    }
+  }
+  ~HandleBuffer() override { Pass(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pending_ += traits_type::to_char_type(c);
+    if (c == '\n' && !Pass()) return traits_type::eof();
+    return c;
+  }
+  std::streamsize xsputn(const char* data, std::streamsize count) override {
+    pending_.append(data, static_cast<std::size_t>(count));
+    if (pending_.find('\n') != std::string::npos && !Pass()) return 0;
+    return count;
+  }
+  int sync() override { return Pass() ? 0 : -1; }
+
+ private:
+  bool Pass() {
+    if (pending_.empty()) return true;
+    std::string text;
+    text.swap(pending_);
+    if (code_page_ == CP_UTF8 && !console_) return WriteBytes(text);
+    const auto unicode = text::FromUtf8(text);
+    if (!unicode) return WriteBytes(text);
+    const auto* wide = reinterpret_cast<const wchar_t*>(unicode->data());
+    const int length = static_cast<int>(unicode->size());
+    if (console_) {
+      DWORD written = 0;
+      return WriteConsoleW(handle_, wide, static_cast<DWORD>(length), &written, nullptr) != 0;
+    }
+    const int size = WideCharToMultiByte(code_page_, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    WideCharToMultiByte(code_page_, 0, wide, length, bytes.data(), size, nullptr, nullptr);
+    return WriteBytes(bytes);
+  }
+  bool WriteBytes(std::string_view bytes) {
+    DWORD written = 0;
+    return WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) !=
+           0;
+  }
+
+  HANDLE handle_;
+  bool console_ = false;
+  UINT code_page_ = CP_UTF8;
+  std::string pending_;
+};
+
+}  // namespace
+
+struct WindowsOutput::Buffers {
+  Buffers()
+      : out(STD_OUTPUT_HANDLE),
+        err(STD_ERROR_HANDLE),
+        original_out(std::cout.rdbuf(&out)),
+        original_err(std::cerr.rdbuf(&err)) {}
+  ~Buffers() {
+    std::cout.flush();
+    std::cerr.flush();
+    std::cout.rdbuf(original_out);
+    std::cerr.rdbuf(original_err);
+  }
+  Buffers(const Buffers&) = delete;
+  Buffers& operator=(const Buffers&) = delete;
+
+  HandleBuffer out;
+  HandleBuffer err;
+  std::streambuf* original_out;
+  std::streambuf* original_err;
+};
+
+WindowsOutput::WindowsOutput() : buffers_(std::make_unique<Buffers>()) {}
+
+WindowsOutput::~WindowsOutput() = default;
+#endif
 
 }  // namespace cli

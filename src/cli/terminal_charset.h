@@ -37,4 +37,27 @@ class CodePageTerminal {
   std::unique_ptr<Buffers> buffers_;
 };
 
+#ifdef _WIN32
+// The name of the environment variable through which a script asks for
+// UTF-8 output on Windows ("1"), whatever the console's code page.
+inline constexpr char kUtf8OutputVariable[] = "STORECONFIG_OUTPUT_UTF8";
+
+// For its lifetime, std::cout and std::cerr (the program writes UTF-8) go
+// to a console as Unicode, and to a file or a pipe in the console's output
+// code page (the ANSI code page where there is no console), as the other
+// programs there write, or in UTF-8 where kUtf8OutputVariable asks for it.
+// A character the code page cannot hold shows as "?".
+class WindowsOutput {
+ public:
+  WindowsOutput();
+  WindowsOutput(const WindowsOutput&) = delete;
+  WindowsOutput& operator=(const WindowsOutput&) = delete;
+  ~WindowsOutput();
+
+ private:
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+};
+#endif
+
 }  // namespace cli

@@ -413,6 +413,24 @@ TEST_F(Cli, CheckNamesAFileSavedAsUtf8WithoutAMark) {
   EXPECT_EQ(::Cli({"check"}).out.find("UTF-8"), std::string::npos);
 }
 
+#ifdef _WIN32
+// Redirected, the output is what the other programs there write: the
+// console's code page (936 on a Chinese Windows), so that a batch file's
+// "for /f" or PowerShell reads the values as they are; UTF-8 where a script
+// asks for it.
+TEST_F(Cli, RedirectedOutputIsInTheConsolesCodePageUnlessUtf8IsAskedFor) {
+  Provision();
+  ASSERT_TRUE(SetEnvironmentVariableA("STORECONFIG_OUTPUT_UTF8", nullptr));
+  Result r = ::Cli({"get", "UNITNAME"});
+  const Result error = ::Cli({"店"});
+  ASSERT_TRUE(SetEnvironmentVariableA("STORECONFIG_OUTPUT_UTF8", "1"));
+  EXPECT_EQ(r.out, kUnitGbk + "\n");
+  EXPECT_NE(error.err.find("unknown command \"\xB5\xEA\""), std::string::npos) << error.err;
+  r = ::Cli({"get", "UNITNAME"});
+  EXPECT_EQ(r.out, "华东区\n");
+}
+#endif
+
 TEST_F(Cli, DirActsOnAnotherFolder) {
   TempDir other;
   const Result r = ::Cli({"set", "--dir", other.path(), "SERVERIPL", "USERPASSL", "UNITNAME=u",
