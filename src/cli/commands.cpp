@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <ostream>
-#include <system_error>
 
 #include "cli/reach.h"
 #include "cli/secret_input.h"
@@ -40,10 +38,7 @@ std::string ReachText(Reach reach) {
 
 // Whether there is a config.ini at `path` at all: a link counts, even one
 // that leads nowhere or that the load refuses to follow.
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
-}
+bool FileExists(const std::string& path) { return settings::file_io::Exists(path); }
 
 // What a load handed over, and why it stopped short where it did.
 struct Loaded {

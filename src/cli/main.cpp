@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "cli/commands.h"
+#include "cli/folder.h"
 #include "cli/launcher.h"
 #include "cli/program_arguments.h"
 #include "cli/reach.h"
@@ -36,15 +35,6 @@ std::optional<std::string> CommandWord(int argc, const char* const* argv) {
   return std::nullopt;
 }
 
-// --dir names a folder that exists.
-std::string ExistingFolder(const std::string& dir) {
-  std::error_code error;
-  const auto status = std::filesystem::status(dir, error);
-  if (!std::filesystem::exists(status)) return "there is no folder " + dir;
-  if (!std::filesystem::is_directory(status)) return dir + " is not a folder";
-  return "";
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -67,7 +57,7 @@ int main(int argc, char* argv[]) {
   const auto add_dir = [&dir](CLI::App* command) {
     command->add_option("--dir", dir, "Act on DIR/config.ini instead of the current directory")
         ->type_name("DIR")
-        ->check(CLI::Validator(ExistingFolder, ""));
+        ->check(CLI::Validator(cli::FolderProblem, ""));
   };
   add_dir(&app);
 
@@ -149,15 +139,8 @@ int main(int argc, char* argv[]) {
     return app.exit(e) == 0 ? 0 : 2;
   }
 
-  if (!dir.empty()) {
-    std::error_code error;
-    std::filesystem::current_path(dir, error);
-    if (error) {
-      std::cerr << "storeconfig-cli: cannot enter " << dir << ": " << error.message() << '\n';
-      return 2;
-    }
-  }
   try {
+    if (!dir.empty()) cli::EnterFolder(dir);
     if (*show) return cli::Show(reveal, std::cout, std::cerr);
     if (*get) return cli::Get(key, std::cout, std::cerr);
     if (*set) return cli::Set(assignments, std::cout);

@@ -41,6 +41,10 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 // grows them without moving them.
 std::optional<std::string> ReadFile(const std::string& path, std::size_t spare = 0);
 
+// Whether anything is named `path`: a file, a folder, a link (one that
+// leads nowhere too), with the path as the store names it.
+bool Exists(const std::string& path);
+
 // Whether ReplaceFile would replace the file at `path`: it asks the very
 // questions the save asks, and throws FileError ("Unable to write to
 // <path>: <reason>") where the save would fail on them. A missing file

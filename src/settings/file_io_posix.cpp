@@ -266,6 +266,11 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) 
   return contents;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
 void CheckWritable(const std::string& path) { PlanSave(path); }
 
 void ReplaceFile(const std::string& path, std::string_view contents) {

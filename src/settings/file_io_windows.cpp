@@ -180,6 +180,10 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) 
   return contents;
 }
 
+bool Exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void CheckWritable(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // a new file

@@ -443,6 +443,50 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
   EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
 }
 
+// A store folder with a Chinese name and a blank, as Windows store PCs
+// have them: every command works there, through --dir and from inside.
+TEST_F(Cli, AStoreFolderWithAChineseName) {
+#ifdef _WIN32
+  // The command line is UTF-8 to the tool; the folder, as the store names
+  // it, in the ANSI code page (936 here).
+  const std::string store = dir_.path() + "\\\xC3\xC5\xB5\xEA 7";
+  ASSERT_TRUE(CreateDirectoryA(store.c_str(), nullptr));
+  const std::string argument = dir_.path() + "\\门店 7";
+#else
+  const std::string store = dir_.File("门店 7");
+  ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+  const std::string argument = store;
+#endif
+  Result r = ::Cli({"--dir", argument, "set", "SERVERIPL", "USERPASSL", "UNITNAME=华东区",
+                    "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
+                   "10.0.0.1\npw\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+#ifdef _WIN32
+  EXPECT_NE(GetFileAttributesA((store + "\\config.ini").c_str()), INVALID_FILE_ATTRIBUTES);
+#else
+  EXPECT_TRUE(settings::testing::Exists(store + "/config.ini"));
+#endif
+  r = ::Cli({"--dir", argument, "get", "DATABASEL"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "pos\n");
+  EXPECT_EQ(::Cli({"show", "--dir", argument}).code, 0);
+  EXPECT_EQ(::Cli({"check", "--dir", argument}).code, 0);
+  // From inside, as the shortcut starts it there.
+#ifdef _WIN32
+  ASSERT_TRUE(SetCurrentDirectoryA(store.c_str()));
+#else
+  ASSERT_EQ(::chdir(store.c_str()), 0);
+#endif
+  r = ::Cli({"get", "STORENAME"});
+#ifdef _WIN32
+  SetCurrentDirectoryA(dir_.path().c_str());
+#else
+  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+#endif
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "南京路店\n");
+}
+
 #ifndef _WIN32
 // Store IT as root in a folder of the store's own user, who runs the window.
 TEST_F(Cli, RootInAStoreUsersFolder) {
