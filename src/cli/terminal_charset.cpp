@@ -48,11 +48,9 @@ std::string Utf8ToTerminal(std::string_view utf8) {
 
 namespace {
 
-// Writes what it is given to `target` converted, a line at a time.
-class OutputBuffer : public std::streambuf {
- public:
-  explicit OutputBuffer(std::streambuf* target) : target_(target) {}
-
+// Output collected a line at a time and handed to Write, which converts
+// it on its way out.
+class LineBuffer : public std::streambuf {
  protected:
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -65,18 +63,36 @@ class OutputBuffer : public std::streambuf {
     if (pending_.find('\n') != std::string::npos && !Pass()) return 0;
     return count;
   }
-  int sync() override { return Pass() && target_->pubsync() == 0 ? 0 : -1; }
+  int sync() override { return Pass() && Flush() ? 0 : -1; }
+
+  // Writes `utf8` out; false when the write failed.
+  virtual bool Write(const std::string& utf8) = 0;
+  virtual bool Flush() { return true; }
+  bool Pass() {
+    if (pending_.empty()) return true;
+    std::string text;
+    text.swap(pending_);
+    return Write(text);
+  }
 
  private:
-  bool Pass() {
-    const std::string converted = Utf8ToTerminal(pending_);
-    pending_.clear();
+  std::string pending_;
+};
+
+// Writes what it is given to `target` in code page 936.
+class OutputBuffer : public LineBuffer {
+ public:
+  explicit OutputBuffer(std::streambuf* target) : target_(target) {}
+
+ private:
+  bool Write(const std::string& utf8) override {
+    const std::string converted = Utf8ToTerminal(utf8);
     const auto size = static_cast<std::streamsize>(converted.size());
     return target_->sputn(converted.data(), size) == size;
   }
+  bool Flush() override { return target_->pubsync() == 0; }
 
   std::streambuf* target_;
-  std::string pending_;
 };
 
 // Reads from `source` a line at a time, converted.
@@ -141,7 +157,7 @@ namespace {
 
 // Writes UTF-8 to a standard handle the way Windows programs write there, a
 // line at a time.
-class HandleBuffer : public std::streambuf {
+class HandleBuffer : public LineBuffer {
  public:
   explicit HandleBuffer(DWORD which) : handle_(GetStdHandle(which)) {
     DWORD mode = 0;
@@ -156,25 +172,8 @@ class HandleBuffer : public std::streambuf {
   }
   ~HandleBuffer() override { Pass(); }
 
- protected:
-  int_type overflow(int_type c) override {
-    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-    pending_ += traits_type::to_char_type(c);
-    if (c == '\n' && !Pass()) return traits_type::eof();
-    return c;
-  }
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    pending_.append(data, static_cast<std::size_t>(count));
-    if (pending_.find('\n') != std::string::npos && !Pass()) return 0;
-    return count;
-  }
-  int sync() override { return Pass() ? 0 : -1; }
-
  private:
-  bool Pass() {
-    if (pending_.empty()) return true;
-    std::string text;
-    text.swap(pending_);
+  bool Write(const std::string& text) override {
     if (code_page_ == CP_UTF8 && !console_) return WriteBytes(text);
     const auto unicode = text::FromUtf8(text);
     if (!unicode) return WriteBytes(text);
@@ -198,7 +197,6 @@ class HandleBuffer : public std::streambuf {
   HANDLE handle_;
   bool console_ = false;
   UINT code_page_ = CP_UTF8;
-  std::string pending_;
 };
 
 }  // namespace
