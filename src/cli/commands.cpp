@@ -36,10 +36,6 @@ std::string ReachText(Reach reach) {
   return ": the connection could not be tried";
 }
 
-// Whether there is a config.ini at `path` at all: a link counts, even one
-// that leads nowhere or that the load refuses to follow.
-bool FileExists(const std::string& path) { return settings::file_io::Exists(path); }
-
 // What a load handed over, and why it stopped short where it did.
 struct Loaded {
   std::map<std::string, std::string, std::less<>> values;  // code page 936 bytes
@@ -55,7 +51,8 @@ Loaded Load() {
   } catch (const std::exception& e) {
     loaded.failure = e.what();
     const std::string path = settings::ConfigFilePath();
-    if (!FileExists(path)) loaded.failure = "there is no " + path;
+    // A link counts as a file, even one the load refuses to follow.
+    if (!settings::file_io::Exists(path)) loaded.failure = "there is no " + path;
   }
   return loaded;
 }
@@ -92,7 +89,7 @@ int Show(bool reveal, std::ostream& out, std::ostream& err) {
 int Get(const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
   const std::string path = settings::ConfigFilePath();
-  if (!FileExists(path)) {
+  if (!settings::file_io::Exists(path)) {
     // An empty value and no file at all are not the same to a script.
     err << "storeconfig-cli: there is no " << MessageToTerminal(path) << '\n';
     return 1;

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "cli/usage_error.h"
+#include "settings/file_encoding.h"
 #include "text/code_page_text.h"
 
 namespace cli {
@@ -122,12 +123,7 @@ class NoEcho {
 std::string DecodeInput(std::string bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
   if (bytes.starts_with("\xFF\xFE")) {
-    std::u16string units;
-    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-      units += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                     static_cast<unsigned char>(bytes[i + 1]) << 8);
-    }
-    return text::ToUtf8(units);
+    return settings::file_encoding::Utf16LeToUtf8(std::string_view(bytes).substr(2));
   }
 #ifdef _WIN32
   if (!text::FromUtf8(bytes)) {

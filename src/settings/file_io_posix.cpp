@@ -171,9 +171,9 @@ bool FolderTakesReplacement(const std::string& dir, const struct stat* old) {
 bool InGroup(gid_t gid) {
   if (::getegid() == gid) return true;
   std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-  const int count = ::getgroups(static_cast<int>(groups.size()), groups.data());
-  return std::find(groups.begin(), groups.begin() + std::max(count, 0), gid) !=
-         groups.begin() + std::max(count, 0);
+  groups.resize(static_cast<std::size_t>(
+      std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+  return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
 SavePlan PlanSave(const std::string& path) {
