@@ -20,6 +20,19 @@ std::string Utf8Text(std::string_view contents, file_encoding::Kind kind) {
                                                : std::string(contents);
 }
 
+// The whole value of `key` in `text`, in the text's own encoding: code page
+// 936, or UTF-8 for a marked file, whose section and key are found in
+// UTF-8 too.
+std::optional<std::string> FindAsStored(const std::string& text, file_encoding::Kind kind,
+                                        std::string_view section, std::string_view key) {
+  if (kind == file_encoding::Kind::kCodePage936) {
+    return ini::FindValue(text, section, key, std::string::npos);
+  }
+  return ini::FindValue(text, file_encoding::CodePageToUtf8(section),
+                        file_encoding::CodePageToUtf8(key), std::string::npos,
+                        ini::Encoding::kUtf8);
+}
+
 }  // namespace
 
 IniSnapshot::IniSnapshot(const std::string& file_name) {
@@ -45,15 +58,12 @@ std::optional<std::string> IniSnapshot::Find(std::string_view section, std::stri
 
 std::optional<std::string> IniSnapshot::FindWhole(std::string_view section,
                                                   std::string_view key) const {
-  if (kind_ == file_encoding::Kind::kCodePage936) {
-    return ini::FindValue(text_, section, key, std::string::npos);
+  auto value = FindAsStored(text_, kind_, section, key);
+  // A marked file's value is handed over in code page 936.
+  if (value && kind_ != file_encoding::Kind::kCodePage936) {
+    return file_encoding::Utf8ToCodePage(*value);
   }
-  // A marked file: found in its own encoding, handed over in code page 936.
-  const auto value =
-      ini::FindValue(text_, file_encoding::CodePageToUtf8(section),
-                     file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8);
-  if (!value) return std::nullopt;
-  return file_encoding::Utf8ToCodePage(*value);
+  return value;
 }
 
 bool IniSnapshot::HasSection(std::string_view section) const {
@@ -116,12 +126,7 @@ void IniEdit::WriteString(std::string_view section, std::string_view key, std::s
 }
 
 bool IniEdit::Holds(std::string_view section, std::string_view key) const {
-  if (kind_ == file_encoding::Kind::kCodePage936) {
-    return ini::FindValue(text_, section, key, std::string::npos).has_value();
-  }
-  return ini::FindValue(text_, file_encoding::CodePageToUtf8(section),
-                        file_encoding::CodePageToUtf8(key), std::string::npos, ini::Encoding::kUtf8)
-      .has_value();
+  return FindAsStored(text_, kind_, section, key).has_value();
 }
 
 void IniEdit::Commit() {
