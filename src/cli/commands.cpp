@@ -50,9 +50,10 @@ Loaded Load() {
     });
   } catch (const std::exception& e) {
     loaded.failure = e.what();
-    const std::string path = settings::ConfigFilePath();
+    const settings::file_io::Path path = settings::ConfigFilePath();
     // A link counts as a file, even one the load refuses to follow.
-    if (!settings::file_io::Exists(path)) loaded.failure = "there is no " + path;
+    if (!settings::file_io::Exists(path))
+      loaded.failure = "there is no " + settings::file_io::PathText(path);
   }
   return loaded;
 }
@@ -88,10 +89,11 @@ int Show(bool reveal, std::ostream& out, std::ostream& err) {
 
 int Get(const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
-  const std::string path = settings::ConfigFilePath();
+  const settings::file_io::Path path = settings::ConfigFilePath();
   if (!settings::file_io::Exists(path)) {
     // An empty value and no file at all are not the same to a script.
-    err << "storeconfig-cli: there is no " << MessageToTerminal(path) << '\n';
+    err << "storeconfig-cli: there is no " << MessageToTerminal(settings::file_io::PathText(path))
+        << '\n';
     return 1;
   }
   const Loaded loaded = Load();
@@ -153,7 +155,8 @@ int Set(const std::vector<std::string>& assignments, std::ostream& out) {
 }
 
 int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
-  const std::string path = settings::ConfigFilePath();
+  const settings::file_io::Path path = settings::ConfigFilePath();
+  const std::string shown = MessageToTerminal(settings::file_io::PathText(path));
   // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
   std::optional<settings::IniSnapshot> read;
   try {
@@ -164,7 +167,7 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
   }
   const settings::IniSnapshot& ini = *read;
   if (!ini.Exists()) {
-    out << "missing  " << MessageToTerminal(path) << '\n';
+    out << "missing  " << shown << '\n';
     return 1;
   }
   bool all_well = true;
@@ -175,7 +178,7 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
   // The window saves over the file: it must be writable too.
   try {
     settings::file_io::CheckWritable(path);
-    finding(true, MessageToTerminal(path), "");
+    finding(true, shown, "");
   } catch (const std::exception& e) {
     finding(false, MessageToTerminal(e.what()), "bad      ");
   }
@@ -191,7 +194,7 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
       break;
     }
     finding(false,
-            MessageToTerminal(path) +
+            shown +
                 " is UTF-8 text without a byte-order mark, which the client application reads "
                 "as code page 936" +
                 example + ": save it in code page 936 (\"ANSI\" in Notepad's Save As)",

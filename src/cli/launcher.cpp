@@ -114,8 +114,8 @@ int Launcher(const std::string& name, const std::string& output, std::ostream& o
   const std::filesystem::path file = menu / LauncherFileName(folder);
 
   const std::string entry = LauncherEntry(folder, name);
-  const bool same = settings::file_io::ReadFile(file.string()) == entry;
-  if (!same) settings::file_io::ReplaceFile(file.string(), entry);
+  const bool same = settings::file_io::ReadFile(file) == entry;
+  if (!same) settings::file_io::ReplaceFile(file, entry);
   out << (same ? "unchanged " : "changed   ") << MessageToTerminal(file.string()) << '\n';
   return 0;
 }

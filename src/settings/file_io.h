@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,11 +12,19 @@
 
 namespace settings::file_io {
 
+// A file's name as the system names it: bytes on Linux, wide characters on
+// Windows, so that a folder of any name the system can hold is reached.
+using Path = std::filesystem::path;
+
+// `path` as messages quote it, in code page 936; on Windows a character
+// that code page lacks shows as "?".
+std::string PathText(const Path& path);
+
 // A read or a write the system refused, with its reason in the system's
 // words: "Unable to write to <path>: <reason>".
 class FileError : public EIniFileException {
  public:
-  FileError(std::string_view failure, const std::string& path, std::string reason);
+  FileError(std::string_view failure, const Path& path, std::string reason);
   const std::string& reason() const { return reason_; }
 
  private:
@@ -25,8 +34,8 @@ class FileError : public EIniFileException {
 // The reason given for a file that exists but is a FIFO, a device or a folder.
 inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 
-[[noreturn]] void FailRead(const std::string& path, std::string reason);
-[[noreturn]] void FailWrite(const std::string& path, std::string reason);
+[[noreturn]] void FailRead(const Path& path, std::string reason);
+[[noreturn]] void FailWrite(const Path& path, std::string reason);
 
 // Symbolic links: a link is followed only where it belongs to root or to
 // this process's user; a link of another user (which a store's user may put
@@ -39,23 +48,24 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 // nothing blocks on opening it.
 // `spare` bytes of room are kept behind the contents, for an edit that
 // grows them without moving them.
-std::optional<std::string> ReadFile(const std::string& path, std::size_t spare = 0);
+std::optional<std::string> ReadFile(const Path& path, std::size_t spare = 0);
 
 // Whether anything is named `path`: a file, a folder, a link (one that
 // leads nowhere too), with the path as the store names it.
-bool Exists(const std::string& path);
+bool Exists(const Path& path);
 
 // Whether ReplaceFile would replace the file at `path`: it asks the very
 // questions the save asks, and throws FileError ("Unable to write to
 // <path>: <reason>") where the save would fail on them. A missing file
 // passes where its folder takes a new one.
-void CheckWritable(const std::string& path);
+void CheckWritable(const Path& path);
 
 // Replaces the contents of the file at `path` (creating it when missing) so
 // that a crash at any moment leaves either the old or the new contents: the
 // new bytes go to a temporary file beside it, are flushed to disk and renamed
 // over it. A symbolic link (see above) is written through to its target; the
-// file keeps its permission bits and, where allowed, its owner. A new file
+// file keeps its permission bits and, where allowed, its owner (on Windows
+// its access list and its marks: hidden, system, archive). A new file
 // takes the umask's bits; one that root creates in a folder of another user
 // belongs to the folder's owner and group, as if that user had made it. A
 // file that may not be written is refused even where its folder would allow
@@ -64,7 +74,7 @@ void CheckWritable(const std::string& path);
 // the file's group, a writable file is rewritten in place.
 // Throws FileError ("Unable to write to <path>: <reason>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
-void ReplaceFile(const std::string& path, std::string_view contents);
+void ReplaceFile(const Path& path, std::string_view contents);
 
 // One writer at a time: while a FileLock on a file lives, no other
 // process's FileLock on the same file is granted. It leaves nothing behind
@@ -74,7 +84,7 @@ void ReplaceFile(const std::string& path, std::string_view contents);
 // folder that may not be read), the writer goes on without one.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);
+  explicit FileLock(const Path& path);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
@@ -87,18 +97,18 @@ namespace detail {
 // What each system brings to FileLock: the key of the file's lock (files
 // with the same key share it), and the lock itself (-1 where none was
 // granted).
-std::string LockKey(const std::string& path);
+std::string LockKey(const Path& path);
 std::intptr_t AcquireLock(const std::string& key);
 void ReleaseLock(std::intptr_t handle);
 
 // The start of the names of the temporary files a save of the file named
 // `file_name` makes beside it: hidden on Linux, and named so that no file
 // of the operator's is taken for one. RemoveLeftovers removes them.
-std::string TempPrefix(std::string_view file_name);
+Path::string_type TempPrefix(const Path& file_name);
 }  // namespace detail
 
 // Removes what a save that died left beside `path` (its temporary files).
 // Only while holding the FileLock on `path`: then no live save has one.
-void RemoveLeftovers(const std::string& path);
+void RemoveLeftovers(const Path& path);
 
 }  // namespace settings::file_io

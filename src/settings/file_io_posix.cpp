@@ -57,11 +57,8 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // The prefix of the temporary files beside `target`.
-std::string TempPrefix(const std::string& target) {
-  const auto slash = target.find_last_of('/');
-  return detail::TempPrefix(slash == std::string::npos
-                                ? std::string_view(target)
-                                : std::string_view(target).substr(slash + 1));
+std::string TempPrefixBeside(const std::string& target) {
+  return detail::TempPrefix(Path(target).filename());
 }
 
 // Where the links of a path lead, or why they are not followed.
@@ -228,7 +225,10 @@ void RewriteInPlace(const std::string& target, std::string_view contents, const 
 
 }  // namespace
 
-std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) {
+std::string PathText(const Path& path) { return path.native(); }
+
+std::optional<std::string> ReadFile(const Path& file, std::size_t spare) {
+  const std::string& path = file.native();
   const std::string target = FollowLinks(path, FailRead);
   // Not blocking: a FIFO of that name must not hang the reader. The links
   // were followed above: one put in their place meanwhile is not.
@@ -266,21 +266,22 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) 
   return contents;
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const Path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-void CheckWritable(const std::string& path) { PlanSave(path); }
+void CheckWritable(const Path& path) { PlanSave(path.native()); }
 
-void ReplaceFile(const std::string& path, std::string_view contents) {
+void ReplaceFile(const Path& file, std::string_view contents) {
+  const std::string& path = file.native();
   const SavePlan plan = PlanSave(path);
   if (plan.in_place) return RewriteInPlace(plan.target, contents, path);
 
   // A file that exists gets its bits below; the new contents are nobody
   // else's until then.
   std::string temp;
-  Fd fd = CreateTemp(plan.dir, TempPrefix(plan.target), plan.exists ? 0600 : 0666, temp);
+  Fd fd = CreateTemp(plan.dir, TempPrefixBeside(plan.target), plan.exists ? 0600 : 0666, temp);
   if (!fd.valid()) {
     // Where the folder refuses the new file after all (a security module,
     // an access list), a writable file is rewritten where it stands; no
@@ -324,7 +325,8 @@ namespace detail {
 // be one more file in the client application's folder.
 // A link that is not followed locks its own folder; the save refuses it
 // under that lock.
-std::string LockKey(const std::string& path) {
+std::string LockKey(const Path& file) {
+  const std::string& path = file.native();
   const Resolved resolved = ResolveLinks(path);
   return DirectoryOf(resolved.refusal.empty() ? resolved.target : path);
 }
@@ -344,12 +346,12 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
-void RemoveLeftovers(const std::string& path) {
-  const Resolved resolved = ResolveLinks(path);
+void RemoveLeftovers(const Path& path) {
+  const Resolved resolved = ResolveLinks(path.native());
   if (!resolved.refusal.empty()) return;  // nothing is touched where the link leads
   const std::string& target = resolved.target;
   const std::string dir = DirectoryOf(target);
-  const std::string prefix = TempPrefix(target);
+  const std::string prefix = TempPrefixBeside(target);
   DIR* folder = ::opendir(dir.c_str());
   if (folder == nullptr) return;
   while (const dirent* entry = ::readdir(folder)) {

@@ -6,8 +6,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <utility>
+#include <string_view>
+#include <vector>
 
+#include "settings/converter.h"
 #include "settings/errors.h"
 #include "settings/file_io.h"
 
@@ -56,15 +58,17 @@ bool RetryWhileBusy(Step step) {
   }
 }
 
-HANDLE OpenWhenFree(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+HANDLE OpenWhenFree(const Path& path, DWORD access, DWORD share, DWORD disposition) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   RetryWhileBusy([&] {
-    handle = CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+    handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
   return handle;
 }
+
+DWORD AttributesOf(const Path& path) { return GetFileAttributesW(path.c_str()); }
 
 // The system's words for `error` (a GetLastError value), in the ANSI code
 // page, without the line break and the full stop that end them.
@@ -85,9 +89,7 @@ std::string Reason(DWORD error) {
   return reason;
 }
 
-[[noreturn]] void FailWriteCode(const std::string& path, DWORD error) {
-  FailWrite(path, Reason(error));
-}
+[[noreturn]] void FailWriteCode(const Path& path, DWORD error) { FailWrite(path, Reason(error)); }
 
 bool WriteAll(HANDLE file, std::string_view data) {
   while (!data.empty()) {
@@ -99,33 +101,88 @@ bool WriteAll(HANDLE file, std::string_view data) {
   return true;
 }
 
-// Where the folder takes no new file. The space for the new contents is
-// reserved before a byte of the old is touched, so that a full disk leaves
-// the old file whole; then they are written from the start and the rest cut.
-// The folder part of `path`, with its separator ("" for a bare name), and the name.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-  const auto slash = path.find_last_of("\\/");
-  if (slash == std::string::npos) return {std::string(), path};
-  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+// A name for a new file beside `path` that no other save takes: the prefix
+// of the file's temporary files, the process and a count. RemoveLeftovers
+// finds them by the prefix.
+Path TempBeside(const Path& path) {
+  static std::atomic<unsigned> count{0};
+  return path.parent_path() /
+         (detail::TempPrefix(path.filename()) + std::to_wstring(GetCurrentProcessId()) + L"-" +
+          std::to_wstring(count++));
 }
 
-// A new temporary file beside `path`, its name in `temp`: the prefix of
-// the file's temporary files, the process and a count, so that no two
-// saves meet on one name.
-HANDLE CreateTemp(const std::string& path, DWORD attributes, std::string& temp) {
-  static std::atomic<unsigned> count{0};
-  const auto [folder, name] = SplitPath(path);
+// A new temporary file beside `path`, its name in `temp`.
+HANDLE CreateTemp(const Path& path, DWORD attributes, Path& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp = folder + detail::TempPrefix(name) + std::to_string(GetCurrentProcessId()) + "-" +
-           std::to_string(count++);
+    temp = TempBeside(path);
     const HANDLE file =
-        CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;
 }
 
-void RewriteInPlace(const std::string& path, std::string_view contents) {
+// The file a link named `path` leads to (a symbolic link, a junction on the
+// way), so that the replacement takes the target's place and the link
+// stays; `path` itself where it is no link or leads nowhere.
+Path FinalPath(const Path& path) {
+  Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.valid()) return path;
+  std::wstring final_path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file.get(), final_path.data(),
+                                                   static_cast<DWORD>(final_path.size()), 0);
+    if (length == 0) return path;
+    if (length < final_path.size()) {
+      final_path.resize(length);
+      return final_path;
+    }
+    final_path.resize(length);
+  }
+}
+
+// The security descriptor of the file at `path` with its access list
+// alone, or nothing where it cannot be read.
+std::vector<unsigned char> AccessListOf(const Path& path) {
+  DWORD size = 0;
+  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::vector<unsigned char> descriptor(size);
+  if (size == 0 || GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                    size, &size) == 0) {
+    descriptor.clear();
+  }
+  return descriptor;
+}
+
+// The entries of a security descriptor's access list, as bytes.
+std::string_view EntriesOf(std::vector<unsigned char>& descriptor) {
+  BOOL present = FALSE;
+  BOOL defaulted = FALSE;
+  ACL* list = nullptr;
+  if (descriptor.empty() ||
+      GetSecurityDescriptorDacl(descriptor.data(), &present, &list, &defaulted) == 0 || !present ||
+      list == nullptr) {
+    return {};
+  }
+  return {reinterpret_cast<const char*>(list), list->AclSize};
+}
+
+// Gives the file `to` (a new one of this process's) the access list of
+// `from` where store IT set one of its own, one that a new file there does
+// not get. Where it cannot be read or given, the new file keeps the
+// folder's; the save stands.
+void CopyAccessList(const Path& from, const Path& to) {
+  std::vector<unsigned char> kept = AccessListOf(from);
+  std::vector<unsigned char> fresh = AccessListOf(to);
+  if (kept.empty() || EntriesOf(kept) == EntriesOf(fresh)) return;
+  SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, kept.data());
+}
+
+// Where the folder takes no new file. The space for the new contents is
+// reserved before a byte of the old is touched, so that a full disk leaves
+// the old file whole; then they are written from the start and the rest cut.
+void RewriteInPlace(const Path& path, std::string_view contents) {
   // Shared as the program that holds it open shares it; one that shares no
   // writing refuses it with a sharing violation, its own reason.
   Handle file(OpenWhenFree(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
@@ -150,8 +207,8 @@ void RewriteInPlace(const std::string& path, std::string_view contents) {
 
 }  // namespace
 
-std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+std::optional<std::string> ReadFile(const Path& path, std::size_t spare) {
+  const DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     FailRead(path, std::string(kNotARegularFile));
   }
@@ -180,12 +237,10 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t spare) 
   return contents;
 }
 
-bool Exists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+bool Exists(const Path& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
-void CheckWritable(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+void CheckWritable(const Path& path) {
+  const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // a new file
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailWrite(path, std::string(kNotARegularFile));
   // A read-only file is refused, as the system refuses to write it.
@@ -195,18 +250,20 @@ void CheckWritable(const std::string& path) {
   if (!probe.valid()) FailWriteCode(path, GetLastError());
 }
 
-void ReplaceFile(const std::string& path, std::string_view contents) {
+void ReplaceFile(const Path& path, std::string_view contents) {
   CheckWritable(path);
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = AttributesOf(path);
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  // A link goes on leading where it led: the file it names is replaced.
+  const Path target = exists ? FinalPath(path) : path;
 
   // The new file takes the old one's hidden, system and archive marks.
   const DWORD kept = exists
                          ? attributes & (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                          FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED)
                          : 0;
-  std::string temp;
-  Handle file(CreateTemp(path, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, temp));
+  Path temp;
+  Handle file(CreateTemp(target, kept != 0 ? kept : FILE_ATTRIBUTE_NORMAL, temp));
   if (!file.valid()) {
     // Only where the folder's permissions allow no new file is a writable
     // file rewritten where it stands; a full disk refuses the write.
@@ -223,21 +280,45 @@ void ReplaceFile(const std::string& path, std::string_view contents) {
   bool ok = step(WriteAll(file.get(), contents)) && step(FlushFileBuffers(file.get()) != 0);
   ok = step(file.Close()) && ok;
   if (!ok) {
-    DeleteFileA(temp.c_str());
+    DeleteFileW(temp.c_str());
     FailWriteCode(path, error);
   }
-  if (!RetryWhileBusy([&] {
-        return MoveFileExA(temp.c_str(), path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (exists) CopyAccessList(target, temp);
+  if (!exists) {
+    if (!RetryWhileBusy([&] {
+          return MoveFileExW(temp.c_str(), target.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+        })) {
+      error = GetLastError();
+      DeleteFileW(temp.c_str());
+      FailWriteCode(path, error);
+    }
+    return;
+  }
+  // The system's replacement keeps what else the file carries: its
+  // attributes, its creation time, its short name and its streams. The
+  // old file passes through a backup name, so that a replacement that fails
+  // half way can give it back its own.
+  const Path backup = TempBeside(target);
+  if (RetryWhileBusy([&] {
+        return ::ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(),
+                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                              nullptr, nullptr) != 0;
       })) {
-    error = GetLastError();
-    DeleteFileA(temp.c_str());
-    // A file another program keeps open (as C's fopen opens it) cannot be
-    // replaced, but where that program shares the writing it can be
-    // rewritten where it stands, as the system's profile functions do.
-    if (exists && Busy(error)) return RewriteInPlace(path, contents);
-    FailWriteCode(path, error);
+    DeleteFileW(backup.c_str());
+    return;
   }
+  error = GetLastError();
+  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  DeleteFileW(temp.c_str());
+  // A file another program keeps open (as C's fopen opens it) cannot be
+  // replaced, but where that program shares the writing it can be
+  // rewritten where it stands, as the system's profile functions do.
+  if (Busy(error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED)
+    return RewriteInPlace(path, contents);
+  FailWriteCode(path, error);
 }
 
 namespace {
@@ -246,28 +327,40 @@ namespace {
 // releases when its holder dies (an abandoned mutex is granted).
 std::wstring LockName(const std::string& key) {
   std::wstring name = L"Local\\storeconfig:";
-  const int size = static_cast<int>(key.size());
-  std::wstring wide(
-      static_cast<std::size_t>(MultiByteToWideChar(CP_ACP, 0, key.data(), size, nullptr, 0)),
-      L'\0');
-  MultiByteToWideChar(CP_ACP, 0, key.data(), size, wide.data(), static_cast<int>(wide.size()));
-  for (wchar_t& c : wide) {
-    if (c == L'\\') c = L'/';
-  }
-  name += wide;
+  const std::u16string wide = converter::DecodeUtf8(key).value_or(std::u16string());
+  for (const char16_t c : wide) name += c == u'\\' ? L'/' : static_cast<wchar_t>(c);
   return name.substr(0, MAX_PATH - 1);
+}
+
+std::u16string_view Utf16(const std::wstring& text) {
+  return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
 }  // namespace
 
+std::string PathText(const Path& path) {
+  const std::u16string_view name = Utf16(path.native());
+  std::string text;
+  for (std::size_t i = 0; i < name.size();) {
+    const bool pair = i + 1 < name.size() && name[i] >= 0xD800 && name[i] < 0xDC00 &&
+                      name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000;
+    const std::size_t length = pair ? 2 : 1;
+    text += converter::EncodeCodePage(name.substr(i, length)).value_or("?");
+    i += length;
+  }
+  return text;
+}
+
 namespace detail {
 
-std::string LockKey(const std::string& path) {
-  char full[MAX_PATH + 1] = {};
-  const DWORD length = GetFullPathNameA(path.c_str(), MAX_PATH, full, nullptr);
-  std::string key = length > 0 && length <= MAX_PATH ? std::string(full, length) : path;
-  CharUpperBuffA(key.data(), static_cast<DWORD>(key.size()));
-  return key;
+// The file's full name in capitals, in UTF-8: one name, however it is
+// spelled.
+std::string LockKey(const Path& path) {
+  std::wstring full(MAX_PATH + 1, L'\0');
+  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
+  full = length > 0 && length <= MAX_PATH ? full.substr(0, length) : path.native();
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return converter::EncodeUtf8(Utf16(full));
 }
 
 std::intptr_t AcquireLock(const std::string& key) {
@@ -286,18 +379,19 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
-void RemoveLeftovers(const std::string& path) {
-  const auto [folder, name] = SplitPath(path);
-  const std::string prefix = detail::TempPrefix(name);
-  WIN32_FIND_DATAA found{};
-  const HANDLE search = FindFirstFileA((folder + prefix + "*").c_str(), &found);
+void RemoveLeftovers(const Path& path) {
+  const Path target = Exists(path) ? FinalPath(path) : path;
+  const Path folder = target.parent_path();
+  const std::wstring prefix = detail::TempPrefix(target.filename());
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW((folder / (prefix + L"*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // The pattern matches short names too: only our own names count.
-    if (std::string_view(found.cFileName).starts_with(prefix)) {
-      DeleteFileA((folder + found.cFileName).c_str());
+    if (std::wstring_view(found.cFileName).starts_with(prefix)) {
+      DeleteFileW((folder / found.cFileName).c_str());
     }
-  } while (FindNextFileA(search, &found));
+  } while (FindNextFileW(search, &found));
   FindClose(search);
 }
 

@@ -20,7 +20,7 @@ std::map<std::string, Held>& HeldLocks() {
 
 }  // namespace
 
-FileLock::FileLock(const std::string& path) : key_(detail::LockKey(path)) {
+FileLock::FileLock(const Path& path) : key_(detail::LockKey(path)) {
   const std::lock_guard<std::mutex> guard(held_mutex);
   auto& held = HeldLocks();
   if (auto it = held.find(key_); it != held.end()) {

@@ -9,7 +9,7 @@
 
 namespace settings {
 
-IniFile::IniFile(std::string file_name) : file_name_(std::move(file_name)) {}
+IniFile::IniFile(file_io::Path file_name) : file_name_(std::move(file_name)) {}
 
 namespace {
 
@@ -35,7 +35,7 @@ std::optional<std::string> FindAsStored(const std::string& text, file_encoding::
 
 }  // namespace
 
-IniSnapshot::IniSnapshot(const std::string& file_name) {
+IniSnapshot::IniSnapshot(const file_io::Path& file_name) {
   auto contents = file_io::ReadFile(file_name);
   if (!contents) return;
   exists_ = true;
@@ -90,7 +90,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   edit.Commit();
 }
 
-IniEdit::IniEdit(std::string file_name) : file_name_(std::move(file_name)) {
+IniEdit::IniEdit(file_io::Path file_name) : file_name_(std::move(file_name)) {
   std::optional<std::string> contents;
   try {
     // Room for six values and their lines, so that setting them moves nothing.

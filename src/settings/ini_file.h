@@ -7,15 +7,16 @@
 #include <string_view>
 
 #include "settings/file_encoding.h"
+#include "settings/file_io.h"
 
 namespace settings {
 
 class IniFile {
  public:
   // No file access happens here; a missing file is no error.
-  explicit IniFile(std::string file_name);
+  explicit IniFile(file_io::Path file_name);
 
-  const std::string& FileName() const { return file_name_; }
+  const file_io::Path& FileName() const { return file_name_; }
 
   // The stored value (at most 2047 bytes of it), or `default_value` when the
   // file, the section or the key is missing. Never creates the file.
@@ -34,7 +35,7 @@ class IniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
  private:
-  std::string file_name_;
+  file_io::Path file_name_;
 };
 
 // The file as one read found it: every value is taken from the same
@@ -43,7 +44,7 @@ class IniFile {
 class IniSnapshot {
  public:
   // Throws EIniFileException when the file exists but cannot be read.
-  explicit IniSnapshot(const std::string& file_name);
+  explicit IniSnapshot(const file_io::Path& file_name);
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
@@ -73,7 +74,7 @@ class IniEdit {
  public:
   // Reads the file. Throws EIniFileException ("Unable to write to <file
   // name>: <reason>") when it exists but cannot be read or written.
-  explicit IniEdit(std::string file_name);
+  explicit IniEdit(file_io::Path file_name);
 
   // In a file marked UTF-8 or UTF-16LE, a value equal to what a read gives
   // is left as it stands, characters without a code page 936 form included.
@@ -86,7 +87,7 @@ class IniEdit {
   void Commit();
 
  private:
-  std::string file_name_;
+  file_io::Path file_name_;
   file_encoding::Kind kind_;
   std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };

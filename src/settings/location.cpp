@@ -16,24 +16,20 @@ namespace settings {
 namespace {
 
 #ifdef _WIN32
-constexpr char kPathSeparator = '\\';
-
-// As the system reports it, in the ANSI code page.
-std::string CurrentDirectory() {
-  std::vector<char> buffer(MAX_PATH + 1);
+// By its wide name, so that a folder of any name is found.
+file_io::Path CurrentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
   for (;;) {
-    const DWORD length = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (length == 0) {
       throw EIniFileException("Unable to determine the current directory");
     }
-    if (length < buffer.size()) return std::string(buffer.data(), length);
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
     buffer.resize(length + 1);
   }
 }
 #else
-constexpr char kPathSeparator = '/';
-
-std::string CurrentDirectory() {
+file_io::Path CurrentDirectory() {
   std::vector<char> buffer(256);
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE) {
@@ -48,6 +44,6 @@ std::string CurrentDirectory() {
 
 }  // namespace
 
-std::string ConfigFilePath() { return CurrentDirectory() + kPathSeparator + "config.ini"; }
+file_io::Path ConfigFilePath() { return CurrentDirectory() / "config.ini"; }
 
 }  // namespace settings

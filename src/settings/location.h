@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string>
+#include "settings/file_io.h"
 
 namespace settings {
 
 // The full path of config.ini: the current directory as the system reports
 // it, the path separator and "config.ini". Formed anew at every call.
-std::string ConfigFilePath();
+file_io::Path ConfigFilePath();
 
 }  // namespace settings

@@ -83,7 +83,7 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 
 std::vector<std::string_view> SetSettings(
     const std::map<std::string, std::string, std::less<>>& values) {
-  const std::string path = ConfigFilePath();
+  const file_io::Path path = ConfigFilePath();
   const file_io::FileLock lock(path);
   file_io::RemoveLeftovers(path);
   // What changes, decided on one read; that copy of the file is gone
@@ -121,7 +121,7 @@ std::vector<std::string_view> SetSettings(
 }
 
 void SaveSettings(const Provider& provider) {
-  const std::string path = ConfigFilePath();
+  const file_io::Path path = ConfigFilePath();
   // One writer at a time, and one replacement of the file for the six
   // values: all or none.
   const file_io::FileLock lock(path);

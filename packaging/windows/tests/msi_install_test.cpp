@@ -183,7 +183,7 @@ class MsiPackage : public ::testing::Test {
     CoUninitialize();
   }
 
-  std::string Config() const { return Narrow(store_) + "\\config.ini"; }
+  std::wstring Config() const { return store_ + L"\\config.ini"; }
 
   settings::testing::TempDir dir_;
   std::wstring store_;  // the store's folder, a Chinese name with a blank
@@ -242,7 +242,8 @@ TEST_F(MsiPackage, TheShortcutOpensTheStoresConfigIni) {
   PostMessageW(program->Window(), WM_CLOSE, 0, 0);
   EXPECT_EQ(program->WaitForExit(), 0);
   char value[64] = {};
-  GetPrivateProfileStringA("server", "DATABASEL", "", value, sizeof value, Config().c_str());
+  GetPrivateProfileStringA("server", "DATABASEL", "", value, sizeof value,
+                           Narrow(Config()).c_str());
   EXPECT_STREQ(value, "pos2");
   EXPECT_FALSE(Exists(InstallDir() + L"\\config.ini"));
 }
@@ -302,7 +303,7 @@ TEST_F(MsiPackage, TheStoreFolderIsMadeAndLeftWithItsFile) {
   ASSERT_FALSE(Exists(store));
   ASSERT_EQ(Install(STORECONFIG_MSI, store), 0u);
   EXPECT_TRUE(Exists(store)) << "the store folder was not made";
-  const std::string config = Narrow(store) + "\\config.ini";
+  const std::wstring config = store + L"\\config.ini";
   settings::testing::WriteBytes(config, settings::testing::ConfigWithPlainValues(kStore));
   const std::string before = ReadBytes(config);
   RemoveEveryVersion();
@@ -310,7 +311,7 @@ TEST_F(MsiPackage, TheStoreFolderIsMadeAndLeftWithItsFile) {
   EXPECT_EQ(ReadBytes(config), before);
 
   // Empty, it goes with the package.
-  DeleteFileW(Wide(config).c_str());
+  DeleteFileW(config.c_str());
   ASSERT_EQ(Install(STORECONFIG_MSI, store), 0u);
   RemoveEveryVersion();
   EXPECT_FALSE(Exists(store)) << "an empty store folder was left";

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "program_run.h"
 #include "settings/settings.h"
 #include "test_support.h"
+#include "text/code_page_text.h"
 
 namespace {
 
@@ -443,48 +445,50 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
   EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
 }
 
-// A store folder with a Chinese name and a blank, as Windows store PCs
-// have them: every command works there, through --dir and from inside.
+// Store folders with Chinese names and blanks, as Windows store PCs have
+// them, and one with characters that code page 936 lacks (Korean ones),
+// which Windows holds as well: every command works there, through --dir
+// and from inside.
 TEST_F(Cli, AStoreFolderWithAChineseName) {
+  for (const std::string name : {"门店 7", "门店 분점"}) {
+    SCOPED_TRACE(name);
+    const std::string argument = dir_.path() + settings::testing::kSeparator + name;
 #ifdef _WIN32
-  // The command line is UTF-8 to the tool; the folder, as the store names
-  // it, in the ANSI code page (936 here).
-  const std::string store = dir_.path() + "\\\xC3\xC5\xB5\xEA 7";
-  ASSERT_TRUE(CreateDirectoryA(store.c_str(), nullptr));
-  const std::string argument = dir_.path() + "\\门店 7";
+    // The command line is UTF-8 to the tool; the folder is named by wide
+    // characters.
+    const std::u16string units = text::FromUtf8(argument).value();
+    const std::wstring store(units.begin(), units.end());
+    ASSERT_TRUE(CreateDirectoryW(store.c_str(), nullptr));
+    const auto enter = [](const std::wstring& folder) {
+      return SetCurrentDirectoryW(folder.c_str()) != 0;
+    };
+    const std::wstring back(dir_.path().begin(), dir_.path().end());
 #else
-  const std::string store = dir_.File("门店 7");
-  ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
-  const std::string argument = store;
+    const std::string& store = argument;
+    ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+    const auto enter = [](const std::string& folder) { return ::chdir(folder.c_str()) == 0; };
+    const std::string& back = dir_.path();
 #endif
-  Result r = ::Cli({"--dir", argument, "set", "SERVERIPL", "USERPASSL", "UNITNAME=华东区",
-                    "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
-                   "10.0.0.1\npw\n");
-  ASSERT_EQ(r.code, 0) << r.err;
-#ifdef _WIN32
-  EXPECT_NE(GetFileAttributesA((store + "\\config.ini").c_str()), INVALID_FILE_ATTRIBUTES);
-#else
-  EXPECT_TRUE(settings::testing::Exists(store + "/config.ini"));
-#endif
-  r = ::Cli({"--dir", argument, "get", "DATABASEL"});
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "pos\n");
-  EXPECT_EQ(::Cli({"show", "--dir", argument}).code, 0);
-  EXPECT_EQ(::Cli({"check", "--dir", argument}).code, 0);
-  // From inside, as the shortcut starts it there.
-#ifdef _WIN32
-  ASSERT_TRUE(SetCurrentDirectoryA(store.c_str()));
-#else
-  ASSERT_EQ(::chdir(store.c_str()), 0);
-#endif
-  r = ::Cli({"get", "STORENAME"});
-#ifdef _WIN32
-  SetCurrentDirectoryA(dir_.path().c_str());
-#else
-  ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-#endif
-  EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "南京路店\n");
+    Result r = ::Cli({"--dir", argument, "set", "SERVERIPL", "USERPASSL", "UNITNAME=华东区",
+                      "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
+                     "10.0.0.1\npw\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(settings::testing::Exists(std::filesystem::path(store) / "config.ini"));
+    r = ::Cli({"--dir", argument, "get", "DATABASEL"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "pos\n");
+    r = ::Cli({"show", "--dir", argument});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("STORENAME=南京路店\n"), std::string::npos) << r.out;
+    r = ::Cli({"check", "--dir", argument});
+    EXPECT_EQ(r.code, 0) << r.out;
+    // From inside, as the shortcut starts it there.
+    ASSERT_TRUE(enter(store));
+    r = ::Cli({"get", "STORENAME"});
+    ASSERT_TRUE(enter(back));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "南京路店\n");
+  }
 }
 
 #ifndef _WIN32

@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// after windows.h
+#include <sddl.h>
 #else
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -280,6 +282,57 @@ TEST(IniFile, AFileHeldOpenLongerIsSavedInPlaceWhereItSharesWriting) {
     }
     EXPECT_EQ(ListDir(dir.path()), "config.ini") << c.share;
   }
+}
+
+// The file's access list in the system's text form, "" where none is read.
+std::string AccessListOf(const std::string& path) {
+  DWORD size = 0;
+  GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  std::string descriptor(size, '\0');
+  char* text = nullptr;
+  if (size == 0 ||
+      !GetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), size, &size) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorA(
+          descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    return "";
+  }
+  std::string list = text;
+  LocalFree(text);
+  return list;
+}
+
+// What store IT set on the file stays through a save: its attributes and
+// an access list of its own (here one that lets only the system and this
+// user in, where the folder lets everyone read).
+TEST(IniFile, ASaveKeepsTheFilesAttributesAndAccessList) {
+  TempDir dir;
+  const std::string path = dir.File("config.ini");
+  WriteBytes(path, kOld);
+  HANDLE token = nullptr;
+  ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+  char user[256];
+  DWORD size = sizeof user;
+  ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, size, &size));
+  CloseHandle(token);
+  char* sid = nullptr;
+  ASSERT_TRUE(ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid));
+  const std::string own = std::string("D:P(A;;FA;;;SY)(A;;FA;;;") + sid + ")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(own.c_str(), SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  ASSERT_TRUE(SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, descriptor));
+  LocalFree(descriptor);
+  const DWORD marks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), marks));
+  const std::string list = AccessListOf(path);
+  ASSERT_NE(list, AccessListOf(dir.path()));
+
+  IniFile(path).WriteString("server", "DATABASEL", "new");
+  EXPECT_EQ(ReadBytes(path), kNew);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()), marks);
+  EXPECT_EQ(AccessListOf(path), list);
+  EXPECT_EQ(ListDir(dir.path()), "config.ini");
 }
 #else
 // Root ignores permission bits, so the refusals below run as an unprivileged user.

@@ -380,6 +380,34 @@ TEST_F(SettingsFile, NoValueIsSavedThatReadsBackCut) {
   }
 }
 
+#ifdef _WIN32
+// A store's folder may have any name Windows can hold, characters that
+// code page 936 lacks included (here Korean ones): the file is read and
+// saved there, and a message names the folder in code page 936, with "?"
+// for each character it cannot hold.
+TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
+  const std::filesystem::path folder =
+      std::filesystem::path(dir_.path()) / L"\u95E8\u5E97 \uBD84\uC810";
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  CurrentDir moved(folder);
+  WriteBytes(folder / "config.ini", ConfigText(GoodValues()));
+  EXPECT_EQ(Load().values(), testing::Values({{"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                              {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
+                                              {"SERVERIPL", "192.168.1.20"},
+                                              {"DATABASEL", "pos"},
+                                              {"USERIDSAL", "sa"},
+                                              {"USERPASSL", "s3cret"}}));
+  EXPECT_EQ(SetSettings({{"DATABASEL", "new"}}), std::vector<std::string_view>{"DATABASEL"});
+  EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");
+  EXPECT_EQ(testing::ListDir(folder), "config.ini");
+
+  std::filesystem::remove(folder / "config.ini");
+  std::filesystem::create_directory(folder / "config.ini");
+  EXPECT_EQ(Load().error, "Unable to read " + dir_.path() + "\\\xC3\xC5\xB5\xEA ??\\config.ini: " +
+                              std::string(file_io::kNotARegularFile));
+}
+#endif
+
 #ifndef _WIN32
 // A read-only config.ini refuses the save before it asks for the first
 // value: nothing changes.

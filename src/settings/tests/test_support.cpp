@@ -121,8 +121,8 @@ TempDir::~TempDir() {
 }
 #endif
 
-CurrentDir::CurrentDir(const std::string& dir)
-    : previous_(std::filesystem::current_path().string()) {
+CurrentDir::CurrentDir(const std::filesystem::path& dir)
+    : previous_(std::filesystem::current_path()) {
   std::filesystem::current_path(dir);
 }
 
@@ -131,27 +131,27 @@ CurrentDir::~CurrentDir() {
   std::filesystem::current_path(previous_, ignored);
 }
 
-void WriteBytes(const std::string& path, std::string_view bytes) {
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  if (!out) throw std::runtime_error("cannot write " + path.filename().string());
 }
 
-std::string ReadBytes(const std::string& path) {
+std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
+  if (!in) throw std::runtime_error("cannot read " + path.filename().string());
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
 }
 
-bool Exists(const std::string& path) {
+bool Exists(const std::filesystem::path& path) {
   std::error_code ignored;
   return std::filesystem::symlink_status(path, ignored).type() !=
          std::filesystem::file_type::not_found;
 }
 
-std::string ListDir(const std::string& dir) {
+std::string ListDir(const std::filesystem::path& dir) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     names.push_back(entry.path().filename().string());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -38,20 +39,21 @@ class TempDir {
 // Makes `dir` the current folder for the scope.
 class CurrentDir {
  public:
-  explicit CurrentDir(const std::string& dir);
+  explicit CurrentDir(const std::filesystem::path& dir);
   CurrentDir(const CurrentDir&) = delete;
   CurrentDir& operator=(const CurrentDir&) = delete;
   ~CurrentDir();
 
  private:
-  std::string previous_;
+  std::filesystem::path previous_;
 };
 
-void WriteBytes(const std::string& path, std::string_view bytes);
-std::string ReadBytes(const std::string& path);
-bool Exists(const std::string& path);
+// By the file's name as the system names it (wide on Windows).
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+std::string ReadBytes(const std::filesystem::path& path);
+bool Exists(const std::filesystem::path& path);
 // Names in `dir` other than "." and "..", sorted.
-std::string ListDir(const std::string& dir);
+std::string ListDir(const std::filesystem::path& dir);
 
 // Settings by key: what a file stores, or plain text.
 using Values = std::map<std::string, std::string, std::less<>>;
