@@ -65,7 +65,8 @@ void CheckWritable(const Path& path);
 // new bytes go to a temporary file beside it, are flushed to disk and renamed
 // over it. A symbolic link (see above) is written through to its target; the
 // file keeps its permission bits and, where allowed, its owner (on Windows
-// its access list and its marks: hidden, system, archive). A new file
+// its access list, its creation time and its marks: hidden, system,
+// archive). A new file
 // takes the umask's bits; one that root creates in a folder of another user
 // belongs to the folder's owner and group, as if that user had made it. A
 // file that may not be written is refused even where its folder would allow

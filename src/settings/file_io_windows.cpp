@@ -179,6 +179,13 @@ void CopyAccessList(const Path& from, const Path& to) {
   SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, kept.data());
 }
 
+// Gives the new file `to` the creation time of the file at `from`.
+void KeepCreationTime(const Path& from, HANDLE to) {
+  WIN32_FILE_ATTRIBUTE_DATA old{};
+  if (GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &old) == 0) return;
+  SetFileTime(to, &old.ftCreationTime, nullptr, nullptr);
+}
+
 // Where the folder takes no new file. The space for the new contents is
 // reserved before a byte of the old is touched, so that a full disk leaves
 // the old file whole; then they are written from the start and the rest cut.
@@ -278,47 +285,30 @@ void ReplaceFile(const Path& path, std::string_view contents) {
     return done;
   };
   bool ok = step(WriteAll(file.get(), contents)) && step(FlushFileBuffers(file.get()) != 0);
+  if (ok && exists) KeepCreationTime(target, file.get());
   ok = step(file.Close()) && ok;
   if (!ok) {
     DeleteFileW(temp.c_str());
     FailWriteCode(path, error);
   }
+  // What store IT set on the file stays with it: its marks (above), its
+  // access list and its creation time.
   if (exists) CopyAccessList(target, temp);
-  if (!exists) {
-    if (!RetryWhileBusy([&] {
-          return MoveFileExW(temp.c_str(), target.c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-        })) {
-      error = GetLastError();
-      DeleteFileW(temp.c_str());
-      FailWriteCode(path, error);
-    }
-    return;
-  }
-  // The system's replacement keeps what else the file carries: its
-  // attributes, its creation time, its short name and its streams. The
-  // old file passes through a backup name, so that a replacement that fails
-  // half way can give it back its own.
-  const Path backup = TempBeside(target);
-  if (RetryWhileBusy([&] {
-        return ::ReplaceFileW(target.c_str(), temp.c_str(), backup.c_str(),
-                              REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                              nullptr, nullptr) != 0;
+  // One rename puts the new file in the old one's place: a reader finds
+  // the one or the other, never none. (The system's ReplaceFileW keeps
+  // more, but passes through a moment without the file.)
+  if (!RetryWhileBusy([&] {
+        return MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       })) {
-    DeleteFileW(backup.c_str());
-    return;
+    error = GetLastError();
+    DeleteFileW(temp.c_str());
+    // A file another program keeps open (as C's fopen opens it) cannot be
+    // replaced, but where that program shares the writing it can be
+    // rewritten where it stands, as the system's profile functions do.
+    if (exists && Busy(error)) return RewriteInPlace(path, contents);
+    FailWriteCode(path, error);
   }
-  error = GetLastError();
-  if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
-    MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING);
-  }
-  DeleteFileW(temp.c_str());
-  // A file another program keeps open (as C's fopen opens it) cannot be
-  // replaced, but where that program shares the writing it can be
-  // rewritten where it stands, as the system's profile functions do.
-  if (Busy(error) || error == ERROR_UNABLE_TO_REMOVE_REPLACED)
-    return RewriteInPlace(path, contents);
-  FailWriteCode(path, error);
 }
 
 namespace {
