@@ -24,6 +24,10 @@ set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/storeconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
 install(FILES ${changelog_gz} DESTINATION ${doc_dir})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/prepare-stores.sh DESTINATION ${doc_dir}/examples)
+# The store operator's guide, with the pictures it shows.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.zh_CN.md DESTINATION ${doc_dir})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${doc_dir} FILES_MATCHING
+        PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME storeconfig)

@@ -48,6 +48,11 @@ grep -q '^Name\[zh_CN\]=系统配置$' "$desktop" || fail "no Chinese name in th
 grep -q '^NoDisplay=true$' "$desktop" || fail "the package's own entry shows in the menu"
 [ "$(dpkg-deb --field "$deb" Description | grep -c ';')" -eq 0 ] || fail "stray ; in the description"
 [ -f "$work/root/usr/share/icons/hicolor/128x128/apps/storeconfig.png" ] || fail "no icon"
+doc="$work/root/usr/share/doc/storeconfig"
+[ -f "$doc/operator-guide.zh_CN.md" ] || fail "no operator's guide"
+for picture in $(grep -o '(images/[^)]*)' "$doc/operator-guide.zh_CN.md" | tr -d '()'); do
+  [ -f "$doc/$picture" ] || fail "the guide's $picture is not in the package"
+done
 
 "$cli" --help | grep -q "Usage: storeconfig-cli" || fail "storeconfig-cli --help"
 

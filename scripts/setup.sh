@@ -37,6 +37,8 @@ packages="
   xdotool
   x11-utils
   imagemagick
+  xclip
+  python3-markdown
   dbus
   at-spi2-core
   python3-pyatspi

@@ -1,13 +1,16 @@
 # Builds the Windows installer from storeconfig.wxs with msitools:
 #   cmake -DWXS=<storeconfig.wxs> -DVERSION=<x.y.z> -DWINDOW=<storeconfig.exe>
-#         -DCLI=<storeconfig-cli.exe> -DICON=<storeconfig.ico> -DOUTPUT=<.msi>
+#         -DCLI=<storeconfig-cli.exe> -DICON=<storeconfig.ico> -DGUIDE=<.html> -DOUTPUT=<.msi>
 #         -DWIXL=<wixl> -DMSIBUILD=<msibuild> -P build_msi.cmake
 cmake_minimum_required(VERSION 3.25)
 
-# The name of the product and of its shortcut, as the window's caption,
-# and what the shortcut's tip says.
+# The name of the product, of its Start-menu folder and of its shortcut, as
+# the window's caption, and what the shortcut's tip says; the name and tip
+# of the guide's shortcut.
 set(display_name "系统配置")
 set(description "门店数据库连接设置")
+set(guide_name "使用说明")
+set(guide_description "系统配置 使用说明")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -26,6 +29,7 @@ file(MAKE_DIRECTORY ${stage})
 file(COPY_FILE ${WINDOW} ${stage}/storeconfig.exe)
 file(COPY_FILE ${CLI} ${stage}/storeconfig-cli.exe)
 file(COPY_FILE ${ICON} ${stage}/storeconfig.ico)
+file(COPY_FILE ${GUIDE} ${stage}/operator-guide.html)
 file(REMOVE ${OUTPUT})
 run(${WIXL} --arch x64 -D Version=${VERSION} -o ${OUTPUT} ${WXS} WORKING_DIRECTORY ${stage})
 
@@ -35,7 +39,11 @@ run(${MSIBUILD} ${OUTPUT} -i ${stage}/codepage.idt)
 run(${MSIBUILD} ${OUTPUT} -q
     "UPDATE `Property` SET `Value` = '${display_name}' WHERE `Property` = 'ProductName'")
 run(${MSIBUILD} ${OUTPUT} -q
-    "UPDATE `Shortcut` SET `Name` = '${display_name}', `Description` = '${description}'")
+    "UPDATE `Shortcut` SET `Name` = '${display_name}', `Description` = '${description}' WHERE `Shortcut` = 'StartMenuShortcut'")
+run(${MSIBUILD} ${OUTPUT} -q
+    "UPDATE `Shortcut` SET `Name` = '${guide_name}', `Description` = '${guide_description}' WHERE `Shortcut` = 'GuideShortcut'")
+run(${MSIBUILD} ${OUTPUT} -q
+    "UPDATE `Directory` SET `DefaultDir` = '${display_name}' WHERE `Directory` = 'ProductMenuFolder'")
 # A package of the same version, rebuilt, replaces the installed one
 # instead of installing beside it (the versions before up to this one
 # included); and the version before goes first, so that the rebuilt

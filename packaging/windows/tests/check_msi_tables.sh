@@ -69,10 +69,18 @@ file_row() {
   fail "File storeconfig.exe: '$(file_row storeconfig.exe)'"
 [ "$(file_row storeconfig-cli.exe)" = "CommandLine	$(wc -c <"$cli" | tr -d ' ')	$version.0" ] ||
   fail "File storeconfig-cli.exe: '$(file_row storeconfig-cli.exe)'"
-[ "$(rows "$msi" File | wc -l)" -eq 2 ] || fail "the package holds other files"
-shortcut=$(rows "$msi" Shortcut)
-[ "$(echo "$shortcut" | cut -f 2,3,4,5)" = "ProgramMenuFolder	系统配置	Window	Complete" ] ||
+rows "$msi" File | awk -F '\t' '$3 == "operator-guide.html" { print $2 }' | grep -qx Guide ||
+  fail "the operator's guide is not in the package"
+[ "$(rows "$msi" File | wc -l)" -eq 3 ] || fail "the package holds other files"
+# Both shortcuts in a Start-menu folder of the product's name.
+rows "$msi" Directory | grep -q "^ProductMenuFolder	ProgramMenuFolder	系统配置$" ||
+  fail "no Start-menu folder 系统配置: $(rows "$msi" Directory)"
+shortcut=$(rows "$msi" Shortcut | grep "^StartMenuShortcut	")
+[ "$(echo "$shortcut" | cut -f 2,3,4,5)" = "ProductMenuFolder	系统配置	Window	Complete" ] ||
   fail "Shortcut: '$shortcut'"
+guide=$(rows "$msi" Shortcut | grep "^GuideShortcut	")
+[ "$(echo "$guide" | cut -f 2,3,4,7)" = "ProductMenuFolder	使用说明	Guide	系统配置 使用说明" ] ||
+  fail "the guide's shortcut: '$guide'"
 [ "$(echo "$shortcut" | cut -f 9,12)" = "storeconfig.ico	STOREDIR" ] ||
   fail "the shortcut's icon or working folder: '$shortcut'"
 [ "$(echo "$shortcut" | cut -f 7)" = "门店数据库连接设置" ] ||

@@ -149,15 +149,24 @@ std::wstring UninstallEntry(const std::wstring& product, const wchar_t* name) {
   return value;
 }
 
-// The Start-menu shortcut, among all users' programs or (where Wine puts
-// a machine-wide one) the user's; empty when there is none.
-std::wstring FindShortcut() {
+// The product's Start-menu folder, among all users' programs or (where
+// Wine puts a machine-wide one) the user's; empty when there is none.
+std::wstring FindMenuFolder() {
   for (int folder : {CSIDL_COMMON_PROGRAMS, CSIDL_PROGRAMS}) {
-    const std::wstring path = KnownFolder(folder) + L"\\" + kName + L".lnk";
+    const std::wstring path = KnownFolder(folder) + L"\\" + kName;
     if (Exists(path)) return path;
   }
   return L"";
 }
+
+// A shortcut of that folder; empty when there is none.
+std::wstring FindShortcut(const std::wstring& name = kName) {
+  const std::wstring folder = FindMenuFolder();
+  if (folder.empty() || !Exists(folder + L"\\" + name + L".lnk")) return L"";
+  return folder + L"\\" + name + L".lnk";
+}
+
+constexpr wchar_t kGuide[] = L"使用说明";
 
 // The shortcut at `path`, or one with nothing in it.
 Shortcut ShortcutAt(const std::wstring& path) { return ReadShortcut(path).value_or(Shortcut{}); }
@@ -208,6 +217,15 @@ TEST_F(MsiPackage, ASilentInstallPutsTheProgramsAndAShortcutToTheStore) {
   EXPECT_EQ(Folder(shortcut.working_dir), store_) << Narrow(shortcut.working_dir);
   ASSERT_FALSE(shortcut.icon.empty());
   EXPECT_EQ(ReadBytes(Narrow(shortcut.icon)), ReadBytes(STORECONFIG_ICO)) << Narrow(shortcut.icon);
+
+  // The operator's guide beside the programs, and its shortcut in the
+  // same Start-menu folder.
+  const std::wstring guide_lnk = FindShortcut(kGuide);
+  ASSERT_FALSE(guide_lnk.empty()) << "no Start-menu shortcut " << Narrow(kGuide);
+  const std::wstring guide = InstallDir() + L"\\operator-guide.html";
+  EXPECT_EQ(_wcsicmp(ShortcutAt(guide_lnk).target.c_str(), guide.c_str()), 0)
+      << Narrow(ShortcutAt(guide_lnk).target);
+  EXPECT_EQ(ReadBytes(guide), ReadBytes(STORECONFIG_GUIDE_HTML));
 
   // Programs and Features.
   const std::vector<std::wstring> products = InstalledProducts();
@@ -327,12 +345,14 @@ TEST_F(MsiPackage, ASilentUninstallLeavesNothingOfItAndTheStoreAsItWas) {
   const std::wstring lnk = FindShortcut();
   const std::wstring icon = ShortcutAt(lnk).icon;
   ASSERT_TRUE(Exists(icon));
+  const std::wstring menu = FindMenuFolder();
 
   ASSERT_EQ(Msiexec(L"/x " + products[0] + L" /qn"), 0u);
   EXPECT_TRUE(InstalledProducts().empty());
   EXPECT_FALSE(Exists(InstallDir())) << "the program folder is left";
   EXPECT_FALSE(Exists(lnk));
   EXPECT_TRUE(FindShortcut().empty());
+  EXPECT_FALSE(Exists(menu)) << "the Start-menu folder is left";
   EXPECT_FALSE(Exists(icon));
   EXPECT_EQ(UninstallEntry(products[0], L"DisplayName"), L"<none>");
   HKEY key = nullptr;

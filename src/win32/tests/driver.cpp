@@ -6,6 +6,8 @@
 #include <shlobj.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace win32::testing {
@@ -342,5 +344,46 @@ void Activate(HWND window) {
 }
 
 void Settle(DWORD ms) { Sleep(ms); }
+
+void Shot(HWND window, const std::wstring& name) {
+  // A folder of the host, as the suite's script names it.
+  char host[MAX_PATH] = {};
+  if (GetEnvironmentVariableA("STORECONFIG_SHOTS", host, MAX_PATH) == 0) return;
+  const std::wstring folder = WindowsPath(host);
+  Settle(300);  // let it paint
+  RECT rect{};
+  if (!GetWindowRect(window, &rect)) return;
+  const int width = rect.right - rect.left;
+  const int height = rect.bottom - rect.top;
+  // What the screen shows there, as a bottom-up 24-bit bitmap.
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  const DWORD row = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+  std::vector<char> pixels(row * static_cast<DWORD>(height));
+  GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), pixels.data(),
+            reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof header;
+  file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
+  std::ofstream out(std::filesystem::path(folder) / (name + L".bmp"), std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&file), sizeof file);
+  out.write(reinterpret_cast<const char*>(&header), sizeof header);
+  out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+}
 
 }  // namespace win32::testing

@@ -100,6 +100,9 @@ void Click(POINT screen);
 void Activate(HWND window);
 // Lets the program handle what it has been sent.
 void Settle(DWORD ms = 150);
+// Keeps what the screen shows of `window` as `name`.bmp in the folder that
+// STORECONFIG_SHOTS names (nothing where it is not set).
+void Shot(HWND window, const std::wstring& name);
 
 // The folder as a path in the Windows form (Wine maps / to Z:).
 std::wstring WindowsPath(const std::string& host_path);

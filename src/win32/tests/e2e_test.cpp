@@ -24,6 +24,7 @@ using win32::testing::Box;
 using win32::testing::Key;
 using win32::testing::PressEnter;
 using win32::testing::Program;
+using win32::testing::Shot;
 using win32::testing::Type;
 using win32::testing::Wide;
 
@@ -50,13 +51,15 @@ class Win32Window : public ::testing::Test {
   }
 
   // Starts the program and takes it to its open window: dismisses the
-  // first error box when `expect_box`, whose text it returns.
-  std::wstring Open(Program& program, bool expect_box) {
+  // first error box when `expect_box`, whose text it returns (and keeps its
+  // picture as `shot`, where given).
+  std::wstring Open(Program& program, bool expect_box, const wchar_t* shot = nullptr) {
     std::wstring text;
     if (expect_box) {
       const Box box = program.WaitForBox();
       EXPECT_NE(box.handle, nullptr) << "no error box";
       text = box.text;
+      if (shot != nullptr) Shot(box.handle, shot);
       Activate(box.handle);
       PressEnter();
     }
@@ -81,6 +84,7 @@ TEST_F(Win32Window, FirstStartWithoutConfigIni) {
   Program program(Folder());
   const Box box = program.WaitForBox();
   ASSERT_NE(box.handle, nullptr);
+  Shot(box.handle, L"01-error-box-first-start");
   EXPECT_EQ(box.caption, kTitle);
   EXPECT_EQ(box.text, L"'$' is not a valid integer value.");
   EXPECT_TRUE(box.has_icon);
@@ -90,6 +94,7 @@ TEST_F(Win32Window, FirstStartWithoutConfigIni) {
   ASSERT_NE(program.WaitForWindow(), nullptr);
   Activate(program.Window());
   EXPECT_TRUE(program.WaitForFocus(form::Edit_dwmc));
+  Shot(program.Window(), L"02-window-empty");
   for (const form::Control& c : form::kControls) {
     if (c.kind == form::Kind::kField) {
       EXPECT_EQ(program.Text(c.id), L"") << c.name;
@@ -114,11 +119,13 @@ TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
       Key(VK_TAB);
     }
     EXPECT_TRUE(program.WaitForFocus(form::BitBtn1));
+    Shot(program.Window(), L"03-window-filled");
     EXPECT_EQ(SendMessageW(program.Control(form::Edit_ipdz), EM_GETPASSWORDCHAR, 0, 0), L'#');
     EXPECT_EQ(SendMessageW(program.Control(form::Edit_yzm), EM_GETPASSWORDCHAR, 0, 0), L'#');
     EXPECT_EQ(SendMessageW(program.Control(form::Edit_sjk), EM_GETPASSWORDCHAR, 0, 0), 0);
     PressEnter();
     const Box saved = program.WaitForBox();
+    Shot(saved.handle, L"04-saved-box");
     EXPECT_EQ(saved.caption, kTitle);
     EXPECT_EQ(saved.text, L"保存成功!");
     EXPECT_EQ(saved.buttons, std::vector<std::wstring>{L"OK"});
@@ -154,35 +161,93 @@ TEST_F(Win32Window, ADamagedAddressLeavesOnlyItsFieldEmpty) {
   stored["USERPASSL"] = settings::testing::Stored("pw");
   settings::testing::WriteBytes(Config(), settings::testing::ConfigText(stored));
   Program program(Folder());
-  EXPECT_EQ(Open(program, true), L"'$ZZ' is not a valid integer value.");
+  EXPECT_EQ(Open(program, true, L"07-damaged-address-box"), L"'$ZZ' is not a valid integer value.");
   EXPECT_EQ(program.Text(form::Edit_ipdz), L"");
   EXPECT_EQ(program.Text(form::Edit_yzm), L"pw");
   EXPECT_EQ(program.Text(form::Edit_mdmc), L"门店 7");
 }
 
+// A file the save may not write: one marked read-only, and one that
+// another program holds open without sharing it (a backup agent, say).
 TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
+  struct Case {
+    bool read_only;
+    const wchar_t* shot;
+  };
+  for (const Case c : {Case{true, L"06-refused-write-box"}, Case{false, L"11-file-in-use-box"}}) {
+    SCOPED_TRACE(c.read_only ? "read-only" : "held by another program");
+    WriteConfig(kStore);
+    const std::string before = settings::testing::ReadBytes(Config());
+    if (c.read_only) SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_READONLY);
+    Program program(Folder());
+    Open(program, false);
+    HANDLE held = c.read_only ? INVALID_HANDLE_VALUE
+                              : CreateFileA(Config().c_str(), GENERIC_READ, 0, nullptr,
+                                            OPEN_EXISTING, 0, nullptr);
+    Type(L"x");
+    ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, L"x"));
+    Key(VK_TAB, true);  // Shift+Tab: to "关闭"
+    Key(VK_LEFT);       // to "保存"
+    ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
+    Key(VK_SPACE);
+    const Box box = program.WaitForBox();
+    Shot(box.handle, c.shot);
+    // The system's reason follows, in its own words.
+    const std::wstring refusal = L"Unable to write to " + Wide(Config()) + L": ";
+    EXPECT_TRUE(box.text.starts_with(refusal) && box.text.size() > refusal.size() + 1 &&
+                box.text.ends_with(L"."))
+        << box.text.size();
+    EXPECT_TRUE(box.has_icon);
+    PressEnter();
+    EXPECT_EQ(program.Text(form::Edit_dwmc), L"x");
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
+    Key(VK_F4, false, true);
+    EXPECT_EQ(program.WaitForExit(), 0);
+  }
+}
+
+// Text that config.ini cannot hold is refused, naming the field, and
+// nothing is written. (A single-line field takes no line break.)
+TEST_F(Win32Window, TextTheFileCannotHoldIsRefusedNamingTheField) {
+  struct Case {
+    std::wstring typed;
+    std::wstring message;
+    const wchar_t* shot;
+  };
+  const Case cases[] = {
+      {std::wstring(2100, L'a'), L"“单位名称”中的文字太长，不能保存到 config.ini.",
+       L"08-too-long-box"},
+      {L"华东区®", L"“单位名称”中的字符“®”不能保存到 config.ini.", L"10-character-box"},
+  };
   WriteConfig(kStore);
   const std::string before = settings::testing::ReadBytes(Config());
-  SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_READONLY);
   Program program(Folder());
   Open(program, false);
-  Type(L"x");
-  ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, L"x"));
-  Key(VK_TAB, true);  // Shift+Tab: to "关闭"
-  Key(VK_LEFT);       // to "保存"
-  ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
-  Key(VK_SPACE);
-  const Box box = program.WaitForBox();
-  // The system's reason follows, in its own words.
-  const std::wstring refusal = L"Unable to write to " + Wide(Config()) + L": ";
-  EXPECT_TRUE(box.text.starts_with(refusal) && box.text.size() > refusal.size() + 1 &&
-              box.text.ends_with(L"."))
-      << box.text.size();
-  EXPECT_TRUE(box.has_icon);
-  PressEnter();
-  EXPECT_EQ(program.Text(form::Edit_dwmc), L"x");
-  SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shot);
+    if (&c != cases) {
+      // From "保存", where a closed box leaves the focus, to the first field.
+      Key(VK_TAB);
+      Key(VK_TAB);
+    }
+    ASSERT_TRUE(program.WaitForFocus(form::Edit_dwmc));
+    SendMessageW(program.Control(form::Edit_dwmc), EM_SETSEL, 0, -1);
+    Type(c.typed);
+    ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, c.typed, 20000));
+    Key(VK_TAB, true);  // Shift+Tab: to "关闭"
+    Key(VK_LEFT);       // to "保存"
+    ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
+    Key(VK_SPACE);
+    const Box box = program.WaitForBox();
+    Shot(box.handle, c.shot);
+    EXPECT_EQ(box.text, c.message);
+    PressEnter();
+    EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
+  }
+  Key(VK_F4, false, true);
+  EXPECT_EQ(program.WaitForExit(), 0);
 }
 
 TEST_F(Win32Window, TheKeyboardRules) {

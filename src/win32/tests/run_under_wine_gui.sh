@@ -46,8 +46,17 @@ case $action in
     shift 2
     mkdir -p "$shots"
     set_dpi "$dpi"
+    # The program keeps its pictures at 96 dpi, the screen's usual size, as
+    # bitmaps; they become PNG files here.
+    if [ "$dpi" = 96 ]; then
+      export STORECONFIG_SHOTS="$shots"
+    fi
     code=0
     "$wine" "$@" 2>"$work/stderr.log" || code=$?
+    for bitmap in "$shots"/*.bmp; do
+      [ -e "$bitmap" ] || break
+      convert "$bitmap" "${bitmap%.bmp}.png" && rm -f "$bitmap"
+    done
     if [ "$code" -ne 0 ]; then
       import -window root "$shots/failure-$dpi-dpi.png" 2>/dev/null || true
       grep -v "^wine: \|fixme:" "$work/stderr.log" >&2 || true

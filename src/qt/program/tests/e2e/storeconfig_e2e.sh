@@ -180,4 +180,60 @@ focus "$main"
 xdotool key alt+F4
 end_tool
 
+echo "a damaged address"
+sed -i 's/^SERVERIPL=\(.\{16\}\).*/SERVERIPL=\1ZZ\r/' "$work/store/config.ini"
+cp "$work/store/config.ini" "$work/before.ini"
+start_tool
+box=$(wait_window "$title")
+shot "$box" 07-damaged-address-box
+focus "$box"
+xdotool key Return
+wait_gone "$title"
+main=$(wait_window "$caption")
+
+# Pastes what paste.txt holds over the first field and saves: the box that
+# refuses it is kept as `name`, and config.ini stays as it was.
+refuse_paste() {
+  local name=$1
+  focus "$main"
+  xclip -selection clipboard -i "$work/paste.txt"
+  xdotool key ctrl+a ctrl+v
+  for _ in 1 2 3 4 5 6; do xdotool key Tab; done
+  xdotool key Return
+  box=$(wait_window "$title") || fail "no box for $name"
+  shot "$box" "$name"
+  focus "$box"
+  xdotool key Return
+  wait_gone "$title"
+  cmp -s "$work/store/config.ini" "$work/before.ini" || fail "a refused save changed config.ini"
+  # From "保存", Tab Tab leads back to the first field.
+  focus "$main"
+  xdotool key Tab Tab
+}
+
+echo "text that config.ini cannot hold, pasted into a field"
+head -c 2100 /dev/zero | tr '\0' a >"$work/paste.txt"
+refuse_paste 08-too-long-box
+printf '华东区\n第二行' >"$work/paste.txt"
+refuse_paste 09-line-break-box
+printf '华东区®' >"$work/paste.txt"
+refuse_paste 10-character-box
+focus "$main"
+xdotool key alt+F4
+end_tool
+
+echo "a config.ini that may not be read, as an unprivileged user"
+chmod 600 "$work/store/config.ini"
+start_tool env XDG_RUNTIME_DIR="$nobody_runtime" setpriv --reuid=65534 --regid=65534 --clear-groups
+box=$(wait_window "$title")
+shot "$box" 12-unreadable-box
+focus "$box"
+xdotool key Return
+wait_gone "$title"
+main=$(wait_window "$caption")
+focus "$main"
+xdotool key alt+F4
+end_tool
+cmp -s "$work/store/config.ini" "$work/before.ini" || fail "a start changed config.ini"
+
 echo "all passed; screenshots in $shots"
