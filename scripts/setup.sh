@@ -27,6 +27,8 @@ packages="
   clang-14
   libclang-rt-14-dev
   libcli11-dev
+  nlohmann-json3-dev
+  osslsigncode
   dpkg-dev
   file
   lintian

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/reach.h"
+#include "cli/report.h"
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
@@ -71,8 +72,45 @@ std::string FailureText(const std::optional<std::string>& failure) {
 
 }  // namespace
 
-int Show(bool reveal, std::ostream& out, std::ostream& err) {
+int Show(bool reveal, bool json, std::ostream& out, std::ostream& err) {
   const Loaded loaded = Load();
+  if (json) {
+    const settings::file_io::Path path = settings::ConfigFilePath();
+    // The file as it stands, to tell a key it lacks from one that is damaged.
+    std::optional<settings::IniSnapshot> ini;
+    try {
+      ini.emplace(path);
+    } catch (const std::exception&) {
+    }
+    std::vector<SettingReport> reports;
+    for (std::string_view key : settings::kLoadOrder) {
+      const settings::SettingInfo& setting = KnownSetting(key);
+      SettingReport report;
+      report.key = std::string(key);
+      const auto stored = ini ? ini->FindWhole(setting.section, key) : std::nullopt;
+      const auto it = loaded.values.find(key);
+      if (it != loaded.values.end()) {
+        report.state = stored ? SettingReport::State::kLoads : SettingReport::State::kMissing;
+        report.value = setting.secret && !reveal ? Masked(it->second) : ToTerminal(it->second);
+      } else if (ini && !stored) {
+        report.state = SettingReport::State::kMissing;
+      } else {
+        report.state = SettingReport::State::kDamaged;
+        report.reason = FailureText(loaded.failure);
+        if (stored && setting.secret) {
+          try {
+            settings::UnscrambleStoredValue(*stored);
+          } catch (const std::exception& e) {
+            report.reason = MessageToTerminal(e.what());
+          }
+        }
+      }
+      reports.push_back(std::move(report));
+    }
+    WriteShowJson(MessageToTerminal(settings::file_io::PathText(path)), reports,
+                  loaded.failure ? std::optional(FailureText(loaded.failure)) : std::nullopt, out);
+    return loaded.failure ? 1 : 0;
+  }
   for (std::string_view key : settings::kLoadOrder) {
     const auto it = loaded.values.find(key);
     if (it == loaded.values.end()) continue;
@@ -154,33 +192,36 @@ int Set(const std::vector<std::string>& assignments, std::ostream& out) {
   return 0;
 }
 
-int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
-  const settings::file_io::Path path = settings::ConfigFilePath();
-  const std::string shown = MessageToTerminal(settings::file_io::PathText(path));
+namespace {
+
+// Everything check finds, in the order it reports it.
+std::vector<Finding> Findings(const settings::file_io::Path& path, const std::string& shown,
+                              std::optional<std::uint16_t> reach_port) {
+  using Subject = Finding::Subject;
+  using State = Finding::State;
+  std::vector<Finding> findings;
+  const auto finding = [&](Subject subject, std::string name, State state, std::string text) {
+    findings.push_back({subject, std::move(name), state, std::move(text)});
+  };
   // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
   std::optional<settings::IniSnapshot> read;
   try {
     read.emplace(path);
   } catch (const std::exception& e) {
-    out << "bad      " << MessageToTerminal(e.what()) << '\n';
-    return 1;
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(e.what()));
+    return findings;
   }
   const settings::IniSnapshot& ini = *read;
   if (!ini.Exists()) {
-    out << "missing  " << shown << '\n';
-    return 1;
+    finding(Subject::kFile, shown, State::kMissing, shown);
+    return findings;
   }
-  bool all_well = true;
-  const auto finding = [&](bool ok, std::string_view what, std::string_view problem) {
-    all_well = all_well && ok;
-    out << (ok ? "ok       " : problem) << what << '\n';
-  };
   // The window saves over the file: it must be writable too.
   try {
     settings::file_io::CheckWritable(path);
-    finding(true, shown, "");
+    finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
-    finding(false, MessageToTerminal(e.what()), "bad      ");
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(e.what()));
   }
   // Saved as UTF-8 without a mark (Notepad's default): the client reads
   // every Chinese value as something else.
@@ -193,27 +234,31 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
       example = " (" + std::string(key) + " as \"" + ToTerminal(*stored) + "\")";
       break;
     }
-    finding(false,
+    finding(Subject::kFile, shown, State::kBad,
             shown +
                 " is UTF-8 text without a byte-order mark, which the client application reads "
                 "as code page 936" +
-                example + ": save it in code page 936 (\"ANSI\" in Notepad's Save As)",
-            "bad      ");
+                example + ": save it in code page 936 (\"ANSI\" in Notepad's Save As)");
   }
   std::optional<std::string> server;  // the address, where it loads
   std::vector<std::string_view> sections;
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (std::find(sections.begin(), sections.end(), setting.section) != sections.end()) continue;
     sections.push_back(setting.section);
-    finding(ini.HasSection(setting.section), std::string("[").append(setting.section).append("]"),
-            "missing  ");
+    const std::string name = std::string("[").append(setting.section).append("]");
+    finding(Subject::kSection, name, ini.HasSection(setting.section) ? State::kOk : State::kMissing,
+            name);
   }
   for (std::string_view key : settings::kLoadOrder) {
     const settings::SettingInfo& setting = KnownSetting(key);
+    const std::string name(key);
+    const auto bad = [&](const std::string& reason) {
+      finding(Subject::kKey, name, State::kBad, name + ": " + reason);
+    };
     // The whole value: one longer than a read gives back is a finding.
     const auto stored = ini.FindWhole(setting.section, key);
     if (!stored) {
-      finding(false, key, "missing  ");
+      finding(Subject::kKey, name, State::kMissing, name);
       continue;
     }
     std::string plain = *stored;
@@ -221,35 +266,52 @@ int Check(std::optional<std::uint16_t> reach_port, std::ostream& out) {
       try {
         plain = settings::UnscrambleStoredValue(*stored);
       } catch (const std::exception& e) {
-        finding(false, std::string(key) + ": " + MessageToTerminal(e.what()), "bad      ");
+        bad(MessageToTerminal(e.what()));
         continue;
       }
     }
     if (!text::IsCodePageText(plain)) {
-      finding(false, std::string(key) + ": holds bytes that are no code page 936 text",
-              "bad      ");
+      bad("holds bytes that are no code page 936 text");
       continue;
     }
     // What the window would refuse to save back as it stands.
     try {
       text::SavableBytes(setting, text::ToUnicode(plain));
     } catch (const settings::ValueRefused& e) {
-      finding(false, RefusalText(e), "bad      ");
+      finding(Subject::kKey, name, State::kBad, RefusalText(e));
       continue;
     }
-    finding(true, key, "");
+    finding(Subject::kKey, name, State::kOk, name);
     if (key == "SERVERIPL") server = plain;
   }
   // The address stays masked in the report: only the key and the port show.
   if (reach_port) {
     const std::string what = "SERVERIPL:" + std::to_string(*reach_port);
     if (!server || server->empty()) {
-      finding(false, what + ": no server address to try", "bad      ");
+      finding(Subject::kReach, what, State::kBad, what + ": no server address to try");
     } else {
       const Reach reach = TryConnect(*server, *reach_port, kReachTimeout);
-      finding(reach == Reach::kReachable, what + ReachText(reach), "bad      ");
+      finding(Subject::kReach, what, reach == Reach::kReachable ? State::kOk : State::kBad,
+              what + ReachText(reach));
     }
   }
+  return findings;
+}
+
+}  // namespace
+
+int Check(std::optional<std::uint16_t> reach_port, bool json, std::ostream& out) {
+  const settings::file_io::Path path = settings::ConfigFilePath();
+  const std::string shown = MessageToTerminal(settings::file_io::PathText(path));
+  const std::vector<Finding> findings = Findings(path, shown, reach_port);
+  if (json) {
+    WriteCheckJson(shown, findings, out);
+  } else {
+    WriteFindings(findings, out);
+  }
+  const bool all_well = std::all_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.state == Finding::State::kOk;
+  });
   return all_well ? 0 : 1;
 }
 

@@ -12,8 +12,8 @@
 namespace cli {
 
 // The six settings, KEY=value in load order, the scrambled ones masked
-// unless `reveal`.
-int Show(bool reveal, std::ostream& out, std::ostream& err);
+// unless `reveal`; with `json`, one document with each key's state.
+int Show(bool reveal, bool json, std::ostream& out, std::ostream& err);
 
 // One value, in the clear.
 int Get(const std::string& key, std::ostream& out, std::ostream& err);
@@ -24,7 +24,8 @@ int Get(const std::string& key, std::ostream& out, std::ostream& err);
 int Set(const std::vector<std::string>& assignments, std::ostream& out);
 
 // One line per finding on the file, its sections and its six values; with
-// a port, also whether the stored server address answers on it.
-int Check(std::optional<std::uint16_t> reach_port, std::ostream& out);
+// a port, also whether the stored server address answers on it; with
+// `json`, one document of the findings.
+int Check(std::optional<std::uint16_t> reach_port, bool json, std::ostream& out);
 
 }  // namespace cli

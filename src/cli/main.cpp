@@ -65,6 +65,10 @@ int main(int argc, char* argv[]) {
   CLI::App* show = app.add_subcommand(
       "show", "Print the six settings, KEY=value; the address and password masked");
   show->add_flag("--reveal", reveal, "Show the address and the password in the clear");
+  bool show_json = false;
+  show->add_flag("--json", show_json,
+                 "One JSON document: the file, and each key's state (loads, missing, damaged), "
+                 "value or reason");
   add_dir(show);
 
   std::string key;
@@ -93,6 +97,10 @@ int main(int argc, char* argv[]) {
                            std::to_string(cli::kReachTimeout.count() / 1000) + " seconds)")
           ->type_name("PORT")
           ->check(CLI::Validator(CLI::Range(1, 65535)).description(""));
+  bool check_json = false;
+  check->add_flag("--json", check_json,
+                  "One JSON document: the file, and each finding (file, section, key or reach; "
+                  "ok, missing or bad; its message)");
   add_dir(check);
 
   // Windows has the installer's shortcut instead.
@@ -141,13 +149,14 @@ int main(int argc, char* argv[]) {
 
   try {
     if (!dir.empty()) cli::EnterFolder(dir);
-    if (*show) return cli::Show(reveal, std::cout, std::cerr);
+    if (*show) return cli::Show(reveal, show_json, std::cout, std::cerr);
     if (*get) return cli::Get(key, std::cout, std::cerr);
     if (*set) return cli::Set(assignments, std::cout);
     if (launcher != nullptr && *launcher) {
       return cli::Launcher(launcher_name, launcher_output, std::cout);
     }
-    return cli::Check(*reach ? std::optional<std::uint16_t>(reach_port) : std::nullopt, std::cout);
+    return cli::Check(*reach ? std::optional<std::uint16_t>(reach_port) : std::nullopt, check_json,
+                      std::cout);
   } catch (const cli::UsageError& e) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';
     return 2;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -97,6 +98,48 @@ TEST_F(Cli, ShowPrintsWhatLoadedAndTheFailure) {
   EXPECT_EQ(r.out.find("USERPASSL"), std::string::npos);
   EXPECT_NE(r.out.find("USERIDSAL=sa\n"), std::string::npos);
   EXPECT_NE(r.err.find("'$ZZ' is not a valid integer value"), std::string::npos) << r.err;
+}
+
+// show --json: each key's state, its value (the secrets masked unless
+// revealed) or why it does not load, in ASCII whatever the values hold.
+TEST_F(Cli, ShowJsonGivesEachKeysState) {
+  Result r = ::Cli({"show", "--json"});
+  EXPECT_EQ(r.code, 1);
+  nlohmann::json document = nlohmann::json::parse(r.out);
+  EXPECT_EQ(document["format"], 1);
+  EXPECT_EQ(document["file"], dir_.File("config.ini"));
+  EXPECT_EQ(document["settings"].size(), 6u);
+  for (const auto& setting : document["settings"]) EXPECT_EQ(setting["state"], "missing");
+  EXPECT_NE(document["failure"].get<std::string>().find("there is no "), std::string::npos);
+
+  Provision();
+  std::string config = Config();
+  // A store name with a quote, a backslash and a tab; a damaged password;
+  // no user.
+  config.replace(config.find("store 7"), 7, "\xC3\xC5\"\\\t7");
+  config.replace(config.find("USERPASSL=") + 10 + 16, 2, "ZZ");
+  config.erase(config.find("USERIDSAL=sa\r\n"), 14);
+  WriteBytes(dir_.File("config.ini"), config);
+  for (const bool reveal : {false, true}) {
+    r = reveal ? ::Cli({"show", "--json", "--reveal"}) : ::Cli({"show", "--json"});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(std::all_of(r.out.begin(), r.out.end(), [](char c) {
+      return static_cast<unsigned char>(c) < 0x80;
+    })) << r.out;
+    document = nlohmann::json::parse(r.out);
+    const nlohmann::json expected = {
+        {{"key", "UNITNAME"}, {"state", "loads"}, {"value", "华东区"}},
+        {{"key", "STORENAME"}, {"state", "loads"}, {"value", "门\"\\\t7"}},
+        {{"key", "SERVERIPL"}, {"state", "loads"}, {"value", reveal ? "10.1.2.3" : "########"}},
+        {{"key", "DATABASEL"}, {"state", "loads"}, {"value", "pos"}},
+        {{"key", "USERIDSAL"}, {"state", "missing"}, {"value", ""}},
+        {{"key", "USERPASSL"},
+         {"state", "damaged"},
+         {"reason", "'$ZZ' is not a valid integer value"}}};
+    EXPECT_EQ(document["settings"], expected) << r.out;
+    EXPECT_EQ(document["failure"], "'$ZZ' is not a valid integer value");
+  }
 }
 
 TEST_F(Cli, GetPrintsOneValueInTheClear) {
@@ -344,6 +387,50 @@ TEST_F(Cli, CheckReportsEachFinding) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("ok       SERVERIPL\n"), std::string::npos) << r.out;
+}
+
+// check --json holds the same findings as check's lines, in their order,
+// each with what it is about, and exits alike.
+TEST_F(Cli, CheckJsonHoldsTheFindingsOfTheLines) {
+  const auto damage = [this] {
+    std::string config = Config();
+    config.replace(config.find("USERPASSL=") + 10 + 16, 2, "ZZ");
+    config.erase(config.find("USERIDSAL=sa\r\n"), 14);
+    WriteBytes(dir_.File("config.ini"), config);
+  };
+  for (const std::string state : {"missing", "good", "damaged"}) {
+    SCOPED_TRACE(state);
+    if (state != "missing") Provision();
+    if (state == "damaged") damage();
+    const Result text = ::Cli({"check"});
+    const Result json = ::Cli({"check", "--json"});
+    EXPECT_EQ(json.code, text.code);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["format"], 1);
+    EXPECT_EQ(document["file"], dir_.File("config.ini"));
+    EXPECT_EQ(document["ok"], text.code == 0);
+    std::string lines;
+    for (const auto& finding : document["findings"]) {
+      std::string word = finding["state"];
+      word.resize(9, ' ');
+      lines += word + finding["message"].get<std::string>() + "\n";
+    }
+    EXPECT_EQ(lines, text.out);
+  }
+  const nlohmann::json document = nlohmann::json::parse(::Cli({"check", "--json"}).out);
+  const auto find = [&](const std::string& name) {
+    for (const auto& finding : document["findings"]) {
+      if (finding["name"] == name) return finding;
+    }
+    return nlohmann::json();
+  };
+  EXPECT_EQ(find(dir_.File("config.ini"))["subject"], "file");
+  EXPECT_EQ(find("[server]")["subject"], "section");
+  EXPECT_EQ(find("USERIDSAL"), nlohmann::json({{"subject", "key"},
+                                               {"name", "USERIDSAL"},
+                                               {"state", "missing"},
+                                               {"message", "USERIDSAL"}}));
+  EXPECT_EQ(find("USERPASSL")["state"], "bad");
 }
 
 // What the window could not save back as it stands: a value longer than a

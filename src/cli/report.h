@@ -1,0 +1,46 @@
+// What show and check find, written as the lines a person reads or as one
+// JSON document a script reads (--json). Every text here is terminal text
+// (UTF-8).
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// The version of the JSON documents' layout; a change that a reader could
+// trip over raises it.
+inline constexpr int kJsonFormat = 1;
+
+// One setting as show finds it.
+struct SettingReport {
+  enum class State { kLoads, kMissing, kDamaged };
+  std::string key;
+  State state = State::kLoads;
+  std::string value;   // as shown: a secret masked unless revealed; "" where it does not load
+  std::string reason;  // why it does not load; "" where it does
+};
+
+// One finding of check.
+struct Finding {
+  enum class Subject { kFile, kSection, kKey, kReach };
+  enum class State { kOk, kMissing, kBad };
+  Subject subject = Subject::kFile;
+  std::string name;  // the file's path, "[section]", the key, or "SERVERIPL:PORT"
+  State state = State::kOk;
+  std::string text;  // the line after its state word: the name, then any reason
+};
+
+// check's lines: the state word ("ok", "missing", "bad"), padded, and the text.
+void WriteFindings(const std::vector<Finding>& findings, std::ostream& out);
+
+// The documents, on one line each, in ASCII (other characters escaped), so
+// that any terminal, pipe or code page passes them on unchanged.
+void WriteShowJson(const std::string& file, const std::vector<SettingReport>& settings,
+                   const std::optional<std::string>& failure, std::ostream& out);
+void WriteCheckJson(const std::string& file, const std::vector<Finding>& findings,
+                    std::ostream& out);
+
+}  // namespace cli
