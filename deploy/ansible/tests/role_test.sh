@@ -59,7 +59,7 @@ YAML
 
 # The README shows the example's files as they are.
 for file in inventory/stores.yml inventory/group_vars/stores.yml \
-  inventory/host_vars/store-017/vars.yml site.yml; do
+  inventory/host_vars/store-017/vars.yml site.yml fleet.yml; do
   python3 - "$here/../../../README.md" "$work/examples/$file" <<'PY' || fail "the README does not show $file as it is"
 import sys
 readme = open(sys.argv[1], encoding="utf-8").read()
@@ -75,7 +75,7 @@ run=0
 play() {
   run=$((run + 1))
   code=0
-  ansible-playbook -vvv -i "$work/examples/inventory" -i "$work/local" "$work/examples/site.yml" >"$work/run-$run.log" 2>&1 || code=$?
+  ansible-playbook -vvv -i "$work/examples/inventory" -i "$work/local" "$work/examples/${playbook:-site.yml}" >"$work/run-$run.log" 2>&1 || code=$?
 }
 # "ok=4 changed=1 ..." of a host's line in the recap.
 recap() {
@@ -145,6 +145,13 @@ play
 grep -q "store-018/config.ini is damaged and was left as it is: SERVERIPL: " "$work/run-$run.log" ||
   { show_log; fail "no clear message for store-018"; }
 cmp -s "$work/store-018/config.ini" "$work/damaged.ini" || fail "the damaged file was changed"
+
+echo "fleet.yml: one line per store from the role's fact"
+playbook=fleet.yml play
+[ "$code" -ne 0 ] || { show_log; fail "the run passed"; }
+grep -q '"msg": "store-017: ok"' "$work/run-$run.log" || { show_log; fail "no line for store-017"; }
+grep -q '"msg": "store-018: SERVERIPL: ' "$work/run-$run.log" ||
+  { show_log; fail "no line for store-018"; }
 
 echo "a refused password fails its store with the tool's reason, a missing address its own"
 cp "$work/store-017.before/config.ini" "$work/store-018/config.ini"
