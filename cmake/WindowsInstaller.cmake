@@ -34,8 +34,9 @@ function(storeconfig_msi output version)
     COMMAND ${CMAKE_COMMAND} -DWXS=${wxs} -DVERSION=${version} -DWINDOW=${window}
             -DCLI=$<TARGET_FILE:storeconfig-cli> -DICON=${icon} -DGUIDE=${STORECONFIG_GUIDE_HTML}
             -DOUTPUT=${output} -DWIXL=${WIXL_EXECUTABLE} -DMSIBUILD=${MSIBUILD_EXECUTABLE}
-            -P ${script}
+            ${STORECONFIG_SIGN_ARGUMENTS} -P ${script}
     DEPENDS storeconfig storeconfig-cli ${wxs} ${script} ${icon} ${STORECONFIG_GUIDE_HTML}
+            ${STORECONFIG_SIGN_SCRIPT}
     COMMENT "Building ${output}"
     VERBATIM)
 endfunction()

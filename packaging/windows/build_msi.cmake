@@ -1,7 +1,10 @@
 # Builds the Windows installer from storeconfig.wxs with msitools:
 #   cmake -DWXS=<storeconfig.wxs> -DVERSION=<x.y.z> -DWINDOW=<storeconfig.exe>
 #         -DCLI=<storeconfig-cli.exe> -DICON=<storeconfig.ico> -DGUIDE=<.html> -DOUTPUT=<.msi>
-#         -DWIXL=<wixl> -DMSIBUILD=<msibuild> -P build_msi.cmake
+#         -DWIXL=<wixl> -DMSIBUILD=<msibuild>
+#         [-DPKCS12=<.p12> -DPASSWORD_FILE=<file> -DOSSLSIGNCODE=<osslsigncode>
+#          -DTIMESTAMP_URL=<url>] -P build_msi.cmake
+# With a certificate, the package is signed once it is made.
 cmake_minimum_required(VERSION 3.25)
 
 # The name of the product, of its Start-menu folder and of its shortcut, as
@@ -72,3 +75,7 @@ if(NOT code EQUAL 0)
   message(FATAL_ERROR "${MSIBUILD} failed (${code}) to make the store folder secure")
 endif()
 file(REMOVE_RECURSE ${stage})
+if(PKCS12)
+  include(${CMAKE_CURRENT_LIST_DIR}/sign.cmake)
+  storeconfig_sign_file(${OUTPUT})
+endif()
