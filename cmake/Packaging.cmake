@@ -1,4 +1,4 @@
-# A Debian package of the window and the command-line tool: cpack -G DEB
+# The Debian packages of the command-line tool and of the window: cpack -G DEB
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(
@@ -7,6 +7,8 @@ add_custom_command(
   COMMAND ${GZIP_EXECUTABLE} -9nc ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog_gz}
   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog
   VERBATIM)
+# Each package's manual page, and its copyright and changelog as Debian
+# wants them in its own documentation folder.
 set(manuals)
 foreach(page storeconfig storeconfig-cli)
   set(manual ${CMAKE_BINARY_DIR}/packaging/${page}.1.gz)
@@ -19,27 +21,50 @@ foreach(page storeconfig storeconfig-cli)
   list(APPEND manuals ${manual})
 endforeach()
 add_custom_target(package_docs ALL DEPENDS ${changelog_gz} ${manuals})
-install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Two packages: storeconfig-cli (the command-line tool, needing no
+# desktop) and storeconfig (the window), which depends on the first.
+install(FILES ${CMAKE_BINARY_DIR}/packaging/storeconfig-cli.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/storeconfig.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT window)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/storeconfig-cli COMPONENT cli)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/storeconfig COMPONENT window)
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/storeconfig)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright DESTINATION ${doc_dir})
-install(FILES ${changelog_gz} DESTINATION ${doc_dir})
-install(FILES ${PROJECT_SOURCE_DIR}/examples/prepare-stores.sh DESTINATION ${doc_dir}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/prepare-stores.sh
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/storeconfig-cli/examples COMPONENT cli)
 # The store operator's guide, with the pictures it shows.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.zh_CN.md DESTINATION ${doc_dir})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${doc_dir} FILES_MATCHING
-        PATTERN "*.png")
+install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.zh_CN.md DESTINATION ${doc_dir}
+        COMPONENT window)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${doc_dir} COMPONENT window
+        FILES_MATCHING PATTERN "*.png")
 
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL cli window)
 set(CPACK_PACKAGE_NAME storeconfig)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 # The package's maintainer, as Debian writes it: "Name <address>".
 set(STORECONFIG_PACKAGE_CONTACT "Store IT <store-it@example.com>"
     CACHE STRING "The Debian package's maintainer, \"Name <address>\"")
 set(CPACK_PACKAGE_CONTACT "${STORECONFIG_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "store database connection settings (config.ini)")
-# One string (not a list, whose ";" would show); CPack starts each line
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME storeconfig-cli)
+set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME storeconfig)
+set(CPACK_COMPONENT_CLI_DESCRIPTION
+    "store database connection settings (config.ini) from a script")
+set(CPACK_COMPONENT_WINDOW_DESCRIPTION "store database connection settings (config.ini)")
+# One string each (not a list, whose ";" would show); CPack starts each line
 # after the first with the blank that the control file's format wants.
-string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_DEBIAN_CLI_DESCRIPTION
+       "store database connection settings (config.ini) from a script\n"
+       "storeconfig-cli prepares and checks config.ini, the file through which a\n"
+       "store's client application reaches its database: unit and store name,\n"
+       "server address, database, user and password, the address and the\n"
+       "password scrambled. It needs no desktop, for provisioning servers and\n"
+       "store PCs managed from scripts.")
+string(CONCAT CPACK_DEBIAN_WINDOW_DESCRIPTION
+       "store database connection settings (config.ini)\n"
        "The window storeconfig (系统配置) sets how a store's client application\n"
        "reaches its database: unit and store name, server address, database,\n"
        "user and password, kept in config.ini in the current directory with the\n"
@@ -49,7 +74,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's font where SimSun is missing, and Qt's own texts in Chinese.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-arphic-uming, qt6-translations-l10n")
+set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
+    "storeconfig-cli (= ${PROJECT_VERSION}), fonts-arphic-uming, qt6-translations-l10n")
+# Before 1.1.0 the one package storeconfig held storeconfig-cli too.
+set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "storeconfig (<< 1.1.0)")
+set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "storeconfig (<< 1.1.0)")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -1,6 +1,8 @@
 #!/bin/bash
-# Builds the Debian package, checks it with lintian, unpacks it into a
-# scratch root and runs both installed programs from there:
+# Builds the Debian packages (storeconfig-cli, and storeconfig, the window),
+# checks them with lintian, installs them with dpkg over the single package
+# of 1.0.0 into a scratch root and removes them again, unpacks them into
+# another and runs both installed programs from there:
 #   test_deb.sh <build folder> <folder for screenshots> <1 where the tree is hardened>
 set -euo pipefail
 
@@ -26,16 +28,82 @@ fail() {
 echo "building the package"
 (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
 deb=$(ls "$work"/out/storeconfig_*.deb)
+cli_deb=$(ls "$work"/out/storeconfig-cli_*.deb)
+version=$(dpkg-deb --field "$deb" Version)
 dpkg-deb --field "$deb" Depends | grep -q libqt6widgets6 || fail "no shared-library dependencies"
+dpkg-deb --field "$deb" Depends | grep -q "storeconfig-cli (= $version)" ||
+  fail "the window does not depend on storeconfig-cli $version"
+# The command-line tool needs no desktop.
+depends=$(dpkg-deb --field "$cli_deb" Depends)
+echo "$depends" | grep -q libstdc++6 || fail "storeconfig-cli: no shared-library dependencies"
+! echo "$depends" | grep -Eq "qt6|libx|libgl|fonts|storeconfig" || fail "storeconfig-cli depends on $depends"
 
 echo "lintian"
-lintian --fail-on error "$deb" 2>&1 | grep -v "running with root privileges" || true
-lintian --fail-on error "$deb" >/dev/null 2>&1 || fail "lintian reports errors"
+for package in "$cli_deb" "$deb"; do
+  lintian --fail-on error "$package" 2>&1 | grep -v "running with root privileges" || true
+  lintian --fail-on error "$package" >/dev/null 2>&1 || fail "lintian reports errors"
+done
 if [ "$hardened" = 1 ]; then
-  sh "$(dirname "$0")/check_hardening.sh" "$deb" || fail "the programs lack hardening"
+  sh "$(dirname "$0")/check_hardening.sh" "$cli_deb" "$deb" || fail "the programs lack hardening"
 fi
 
+echo "an upgrade from the single package of 1.0.0, and the removal, with dpkg"
+# The package of 1.0.0, as it was: both programs and all their files in
+# one package named storeconfig.
+old="$work/old"
+dpkg-deb -x "$cli_deb" "$old"
+dpkg-deb -x "$deb" "$old"
+mv "$old/usr/share/doc/storeconfig-cli/examples" "$old/usr/share/doc/storeconfig/"
+rm -rf "$old/usr/share/doc/storeconfig-cli"
+mkdir "$old/DEBIAN"
+{
+  echo "Package: storeconfig"
+  echo "Version: 1.0.0"
+  echo "Architecture: $(dpkg-deb --field "$deb" Architecture)"
+  echo "Maintainer: $(dpkg-deb --field "$deb" Maintainer)"
+  echo "Depends: $(dpkg-deb --field "$deb" Depends | sed 's/storeconfig-cli ([^)]*), //')"
+  echo "Description: store database connection settings (config.ini)"
+  echo " The window and storeconfig-cli, in one package."
+} >"$old/DEBIAN/control"
+dpkg-deb --root-owner-group -b "$old" "$work/storeconfig_1.0.0.deb" >/dev/null
+# A root of its own, whose package database is this machine's, so that the
+# packages' dependencies stand installed.
+sysroot="$work/sysroot"
+mkdir -p "$sysroot/var/lib/dpkg/info" "$sysroot/var/lib/dpkg/updates"
+# (without any storeconfig package this machine may have)
+awk -v RS= -v ORS='\n\n' '!/^Package: storeconfig(-cli)?\n/' /var/lib/dpkg/status \
+  >"$sysroot/var/lib/dpkg/status"
+touch "$sysroot/var/lib/dpkg/available"
+in_root() {
+  local code=0
+  dpkg --root="$sysroot" --log=/dev/null "$@" >"$work/dpkg.out" 2>&1 || code=$?
+  grep -v "files list file for package" "$work/dpkg.out" >>"$work/dpkg.log" || true
+  return "$code"
+}
+installed() {
+  dpkg-query --admindir="$sysroot/var/lib/dpkg" -W -f='${db:Status-Abbrev}${Version}' "$1" 2>/dev/null
+}
+in_root --install "$work/storeconfig_1.0.0.deb" || fail "installing 1.0.0: $(cat "$work/dpkg.log")"
+# As apt hands the two over to dpkg: the tool first, the window it
+# breaks set aside until its new version follows.
+in_root --auto-deconfigure --install "$cli_deb" "$deb" || fail "the upgrade: $(cat "$work/dpkg.log")"
+[ "$(installed storeconfig)" = "ii $version" ] || fail "storeconfig is $(installed storeconfig)"
+[ "$(installed storeconfig-cli)" = "ii $version" ] ||
+  fail "storeconfig-cli is $(installed storeconfig-cli)"
+owner=$(dpkg-query --admindir="$sysroot/var/lib/dpkg" -S /usr/bin/storeconfig-cli 2>/dev/null)
+[ "$owner" = "storeconfig-cli: /usr/bin/storeconfig-cli" ] || fail "/usr/bin/storeconfig-cli: $owner"
+[ -x "$sysroot/usr/bin/storeconfig" ] && [ -x "$sysroot/usr/bin/storeconfig-cli" ] &&
+  [ -f "$sysroot/usr/share/doc/storeconfig-cli/examples/prepare-stores.sh" ] ||
+  fail "files missing after the upgrade"
+in_root --remove storeconfig || fail "removing the window: $(cat "$work/dpkg.log")"
+[ ! -e "$sysroot/usr/bin/storeconfig" ] && [ -x "$sysroot/usr/bin/storeconfig-cli" ] ||
+  fail "the window's removal took the wrong files"
+in_root --remove storeconfig-cli || fail "removing storeconfig-cli: $(cat "$work/dpkg.log")"
+left=$(find "$sysroot" -path "$sysroot/var" -prune -o -type f -print | head -3)
+[ -z "$left" ] || fail "left after the removal: $left"
+
 echo "unpacking into a scratch root"
+dpkg-deb -x "$cli_deb" "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 cli="$work/root/usr/bin/storeconfig-cli"
 window="$work/root/usr/bin/storeconfig"
