@@ -1,9 +1,10 @@
-// Start-up cost of storeconfig-cli against a trivial C++ program, and
-// against one that only converts a character with the store's converter,
-// run alternately in one scratch folder:
-//   cli_bench <storeconfig-cli> <trivial> <converter_floor> [runs]
-// Prints the median wall time of each and its ratio to the trivial one, and
-// the peak memory of a set on a 100 MB config.ini against the file's size.
+// Start-up cost of storeconfig-cli against a trivial C++ program, against
+// one that only converts a character with the store's converter, and a set
+// against a program that replaces one small file durably, run alternately
+// in one scratch folder:
+//   cli_bench <storeconfig-cli> <trivial> <converter_floor> <durable_write> [runs]
+// Prints the median wall time of each and its ratio to its floor, and the
+// peak memory of a set on a 100 MB config.ini against the file's size.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -81,14 +82,17 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: cli_bench <storeconfig-cli> <trivial> <converter_floor> [runs]\n");
+  if (argc < 5) {
+    std::fprintf(stderr,
+                 "usage: cli_bench <storeconfig-cli> <trivial> <converter_floor> <durable_write> "
+                 "[runs]\n");
     return 2;
   }
   const std::string cli = std::filesystem::absolute(argv[1]).string();
   const std::string trivial = std::filesystem::absolute(argv[2]).string();
   const std::string converter = std::filesystem::absolute(argv[3]).string();
-  const int runs = argc > 4 ? std::atoi(argv[4]) : 200;
+  const std::string durable = std::filesystem::absolute(argv[4]).string();
+  const int runs = argc > 5 ? std::atoi(argv[5]) : 200;
 
   char pattern[] = "/tmp/cli-bench.XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
@@ -101,9 +105,10 @@ int main(int argc, char* argv[]) {
            "USERIDSAL=pos_user", "SERVERIPL", "USERPASSL"},
           "secrets");
 
-  std::vector<double> base, converter_only, show, set;
+  std::vector<double> base, converter_only, durable_only, show, set;
   for (int i = 0; i < runs; ++i) {
     base.push_back(TimeRun({trivial}));
+    durable_only.push_back(TimeRun({durable}));
     converter_only.push_back(TimeRun({converter}));
     show.push_back(TimeRun({cli, "show"}));
     set.push_back(TimeRun({cli, "set", i % 2 ? "DATABASEL=pos" : "DATABASEL=shop"}));
@@ -121,9 +126,12 @@ int main(int argc, char* argv[]) {
   std::printf("  trivial program        %7.2f ms\n", floor);
   std::printf("  converter alone        %7.2f ms  %.2fx\n", Median(converter_only),
               Median(converter_only) / floor);
-  std::printf("  storeconfig-cli show   %7.2f ms  %.2fx  (target <= 2x)\n", Median(show),
+  std::printf("  storeconfig-cli show   %7.2f ms  %.2fx  (target <= 1.5x)\n", Median(show),
               Median(show) / floor);
-  std::printf("  storeconfig-cli set    %7.2f ms  %.2fx\n", Median(set), Median(set) / floor);
+  const double save_floor = Median(durable_only);
+  std::printf("  one durable write      %7.2f ms  %.2fx\n", save_floor, save_floor / floor);
+  std::printf("  storeconfig-cli set    %7.2f ms  %.2fx the durable write (target <= 1.5x)\n",
+              Median(set), Median(set) / save_floor);
   const double peak = static_cast<double>(large.peak_rss_kib) * 1024;
   std::printf(
       "set on a %.0f MB file: %.0f ms, peak memory %.0f MB, %.2fx the file (target <= 2x)\n",
