@@ -39,6 +39,13 @@ const Case kCases[] = {
     {"ascii", "192.168.0.1", u"192.168.0.1"},
     {"chinese", "\xB5\xA5\xCE\xBB\xC3\xFB\xB3\xC6", u"单位名称"},
     {"euro_sign", "\x80", u"€"},
+    // The user-defined areas and the unassigned cells read as private-use
+    // characters, on both systems as Windows reads them (the C library's
+    // CP936 refuses them).
+    {"user_defined_aaa1", "\xAA\xA1", u"\uE000"},
+    {"user_defined_f8a1", "\xF8\xA1", u"\uE234"},
+    {"user_defined_a140", "\xA1\x40", u"\uE4C6"},
+    {"unassigned_a2ab", "\xA2\xAB", u"\uE766"},
     {"lone_ff", "\xFF", WineTable() ? Escaped({0xFF}) : std::u16string(1, char16_t{0xF8F5})},
     {"lead_without_trail_at_end", "a\xB5", u"a" + Escaped({0xB5})},
     {"lead_before_ascii",
