@@ -3,8 +3,10 @@
 # current directory, where it reads and writes config.ini.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-sh "$root/scripts/setup.sh"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
+sh "$root/scripts/setup.sh" build
+# The window alone: no tests, no benchmarks (the test command turns them on).
+cmake -S "$root" -B "$root/build" -G Ninja -DSTORECONFIG_BUILD_TESTS=OFF \
+  -DSTORECONFIG_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build" --target storeconfig
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "storeconfig is a desktop program and there is no display here (DISPLAY is not set)." >&2

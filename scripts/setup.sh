@@ -1,35 +1,49 @@
 #!/bin/sh
-# Installs every Debian package that building and testing the project needs.
+# Installs the Debian packages that the project needs, for one of two uses:
+#   setup.sh build   building and starting the window (scripts/run.sh)
+#   setup.sh [test]  building and testing everything (scripts/test.sh): the
+#                    Windows build and Wine, the package and installer
+#                    tools, the X server and the screen reader's view
 # Debian 12; installing needs root, and the script asks sudo for it when run
 # by another user. Packages already present are skipped.
 set -eu
 
-packages="
+# The native build: the compiler, CMake, Qt, the text conversion, the
+# command line's libraries, the hardening flags; and the window's font and
+# Qt's Chinese texts, which it shows.
+build_packages="
   build-essential
   cmake
   ninja-build
   pkg-config
-  clang-format
-  libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
+  dpkg-dev
   qt6-base-dev
   qt6-base-dev-tools
   libgl-dev
-  libx11-dev
   libicu-dev
-  g++-mingw-w64-x86-64
+  libcli11-dev
+  nlohmann-json3-dev
+  fonts-arphic-uming
+  qt6-translations-l10n
+"
+
+# The tests, the benchmarks, the Windows build under Wine, the packages.
+test_packages="
+  clang-format
+  libgtest-dev
+  libgmock-dev
   googletest
+  libbenchmark-dev
+  libx11-dev
+  g++-mingw-w64-x86-64
   wine64
   wixl
   msitools
+  osslsigncode
+  python3-markdown
   locales
   clang-14
   libclang-rt-14-dev
-  libcli11-dev
-  nlohmann-json3-dev
-  osslsigncode
-  dpkg-dev
   file
   lintian
   desktop-file-utils
@@ -37,18 +51,24 @@ packages="
   openbox
   xauth
   xdotool
+  xclip
   x11-utils
   imagemagick
-  xclip
-  python3-markdown
   dbus
   at-spi2-core
   python3-pyatspi
-  fonts-arphic-uming
-  qt6-translations-l10n
   util-linux
   ansible-core
 "
+
+case ${1:-test} in
+  build) packages=$build_packages ;;
+  test) packages="$build_packages $test_packages" ;;
+  *)
+    echo "usage: setup.sh [build|test]" >&2
+    exit 2
+    ;;
+esac
 
 missing=""
 for p in $packages; do
