@@ -2,48 +2,21 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <string_view>
 
 namespace cli {
+// The names the documents and the lines give each state and subject.
+NLOHMANN_JSON_SERIALIZE_ENUM(SettingReport::State, {{SettingReport::State::kLoads, "loads"},
+                                                    {SettingReport::State::kMissing, "missing"},
+                                                    {SettingReport::State::kDamaged, "damaged"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(Finding::State, {{Finding::State::kOk, "ok"},
+                                              {Finding::State::kMissing, "missing"},
+                                              {Finding::State::kBad, "bad"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(Finding::Subject, {{Finding::Subject::kFile, "file"},
+                                                {Finding::Subject::kSection, "section"},
+                                                {Finding::Subject::kKey, "key"},
+                                                {Finding::Subject::kReach, "reach"}})
+
 namespace {
-
-std::string_view StateName(SettingReport::State state) {
-  switch (state) {
-    case SettingReport::State::kLoads:
-      return "loads";
-    case SettingReport::State::kMissing:
-      return "missing";
-    case SettingReport::State::kDamaged:
-      break;
-  }
-  return "damaged";
-}
-
-std::string_view StateName(Finding::State state) {
-  switch (state) {
-    case Finding::State::kOk:
-      return "ok";
-    case Finding::State::kMissing:
-      return "missing";
-    case Finding::State::kBad:
-      break;
-  }
-  return "bad";
-}
-
-std::string_view SubjectName(Finding::Subject subject) {
-  switch (subject) {
-    case Finding::Subject::kFile:
-      return "file";
-    case Finding::Subject::kSection:
-      return "section";
-    case Finding::Subject::kKey:
-      return "key";
-    case Finding::Subject::kReach:
-      break;
-  }
-  return "reach";
-}
 
 void Write(const nlohmann::ordered_json& document, std::ostream& out) {
   // Bytes that are no UTF-8 (a name the terminal could not decode) are
@@ -55,7 +28,7 @@ void Write(const nlohmann::ordered_json& document, std::ostream& out) {
 
 void WriteFindings(const std::vector<Finding>& findings, std::ostream& out) {
   for (const Finding& finding : findings) {
-    std::string word(StateName(finding.state));
+    std::string word = nlohmann::json(finding.state).get<std::string>();
     word.resize(9, ' ');
     out << word << finding.text << '\n';
   }
@@ -66,7 +39,7 @@ void WriteShowJson(const std::string& file, const std::vector<SettingReport>& se
   nlohmann::ordered_json document = {{"format", kJsonFormat}, {"file", file}};
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
   for (const SettingReport& setting : settings) {
-    nlohmann::ordered_json entry = {{"key", setting.key}, {"state", StateName(setting.state)}};
+    nlohmann::ordered_json entry = {{"key", setting.key}, {"state", setting.state}};
     if (setting.state == SettingReport::State::kDamaged) {
       entry["reason"] = setting.reason;
     } else {
@@ -86,9 +59,9 @@ void WriteCheckJson(const std::string& file, const std::vector<Finding>& finding
   bool ok = true;
   for (const Finding& finding : findings) {
     ok = ok && finding.state == Finding::State::kOk;
-    list.push_back({{"subject", SubjectName(finding.subject)},
+    list.push_back({{"subject", finding.subject},
                     {"name", finding.name},
-                    {"state", StateName(finding.state)},
+                    {"state", finding.state},
                     {"message", finding.text}});
   }
   document["ok"] = ok;

@@ -69,6 +69,18 @@ class Win32Window : public ::testing::Test {
     return text;
   }
 
+  // From a field, Shift+Tab and Left to "保存", pressed with Space: the box
+  // that follows, its picture kept as `shot`.
+  Box SaveByKeyboard(Program& program, const wchar_t* shot) {
+    Key(VK_TAB, true);  // Shift+Tab: to "关闭"
+    Key(VK_LEFT);       // to "保存"
+    EXPECT_TRUE(program.WaitForFocus(form::BitBtn1));
+    Key(VK_SPACE);
+    const Box box = program.WaitForBox();
+    Shot(box.handle, shot);
+    return box;
+  }
+
   settings::testing::TempDir dir_;
   settings::testing::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
 };
@@ -186,12 +198,7 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
                                             OPEN_EXISTING, 0, nullptr);
     Type(L"x");
     ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, L"x"));
-    Key(VK_TAB, true);  // Shift+Tab: to "关闭"
-    Key(VK_LEFT);       // to "保存"
-    ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
-    Key(VK_SPACE);
-    const Box box = program.WaitForBox();
-    Shot(box.handle, c.shot);
+    const Box box = SaveByKeyboard(program, c.shot);
     // The system's reason follows, in its own words.
     const std::wstring refusal = L"Unable to write to " + Wide(Config()) + L": ";
     EXPECT_TRUE(box.text.starts_with(refusal) && box.text.size() > refusal.size() + 1 &&
@@ -236,12 +243,7 @@ TEST_F(Win32Window, TextTheFileCannotHoldIsRefusedNamingTheField) {
     SendMessageW(program.Control(form::Edit_dwmc), EM_SETSEL, 0, -1);
     Type(c.typed);
     ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, c.typed, 20000));
-    Key(VK_TAB, true);  // Shift+Tab: to "关闭"
-    Key(VK_LEFT);       // to "保存"
-    ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
-    Key(VK_SPACE);
-    const Box box = program.WaitForBox();
-    Shot(box.handle, c.shot);
+    const Box box = SaveByKeyboard(program, c.shot);
     EXPECT_EQ(box.text, c.message);
     PressEnter();
     EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
