@@ -73,8 +73,15 @@ int main(int argc, char* argv[]) {
 
   std::string key;
   CLI::App* get = app.add_subcommand("get", "Print one setting's value, in the clear");
-  get->add_option("KEY", key, "UNITNAME, STORENAME, SERVERIPL, DATABASEL, USERIDSAL or USERPASSL")
-      ->required();
+  // The keys as the setting table lists them, in load order.
+  std::string key_names;
+  for (std::size_t i = 0; i < settings::kLoadOrder.size(); ++i) {
+    key_names.append(i == 0                                 ? ""
+                     : i + 1 == settings::kLoadOrder.size() ? " or "
+                                                            : ", ")
+        .append(settings::kLoadOrder[i]);
+  }
+  get->add_option("KEY", key, key_names)->required();
   add_dir(get);
 
   std::vector<std::string> assignments;
@@ -112,7 +119,9 @@ int main(int argc, char* argv[]) {
       "launcher",
       "Write a desktop entry that starts the window in this folder (or DIR), so that the menu "
       "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"");
-  launcher->add_option("--name", launcher_name, "The name the menu shows (default: 系统配置)")
+  launcher
+      ->add_option("--name", launcher_name,
+                   std::string("The name the menu shows (default: ") + cli::kLauncherName + ")")
       ->type_name("NAME");
   launcher
       ->add_option("--output", launcher_output,

@@ -44,7 +44,9 @@ Application::Application() : title_(ProgramTitle()) {
                                                        GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), 0));
   window_class.lpszClassName = kClassName;
-  RegisterClassExW(&window_class);
+  if (RegisterClassExW(&window_class) == 0) {
+    throw std::runtime_error("The application window cannot be created");
+  }
   // A window of no size that carries the taskbar entry, labelled with the
   // title; the forms it owns have none of their own.
   const std::wstring title = ToWide(title_);

@@ -1,6 +1,7 @@
 #include "win32/cmain.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,19 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"Tfmain";
 constexpr wchar_t kBevelClassName[] = L"TBevel";
+
+// What the system menu would offer besides Move and Close: the fixed
+// window neither offers nor obeys them.
+constexpr std::array<UINT, 4> kRefusedSystemCommands = {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE,
+                                                        SC_RESTORE};
+
+// Registers a window class; one already registered (a second window of
+// the program) is as good.
+void Register(const WNDCLASSEXW& window_class) {
+  if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    throw std::runtime_error("The application window cannot be created");
+  }
+}
 
 // A lowered box; two pixels high it shows as an etched line: its top row
 // in the button-shadow colour, its bottom row in the button-highlight colour.
@@ -70,10 +84,10 @@ Tfmain::Tfmain(HWND owner) {
   window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   window_class.lpszClassName = kClassName;
-  RegisterClassExW(&window_class);
+  Register(window_class);
   window_class.lpfnWndProc = &BevelProc;
   window_class.lpszClassName = kBevelClassName;
-  RegisterClassExW(&window_class);
+  Register(window_class);
 
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
@@ -91,12 +105,11 @@ Tfmain::Tfmain(HWND owner) {
   window_ =
       CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, 0, 0, outer.right - outer.left,
                       outer.bottom - outer.top, owner, nullptr, instance, this);
+  if (window_ == nullptr) throw std::runtime_error("The application window cannot be created");
 
   // The system menu offers Move and Close only.
   HMENU system_menu = GetSystemMenu(window_, FALSE);
-  for (UINT command : {UINT{SC_SIZE}, UINT{SC_MINIMIZE}, UINT{SC_MAXIMIZE}, UINT{SC_RESTORE}}) {
-    DeleteMenu(system_menu, command, MF_BYCOMMAND);
-  }
+  for (UINT command : kRefusedSystemCommands) DeleteMenu(system_menu, command, MF_BYCOMMAND);
 
   const int field_height = static_cast<int>(Metrics(font_).tmHeight) + 8;
   for (const form::Control& control : form::kControls) {
@@ -218,9 +231,12 @@ void Tfmain::Show(int show_command) {
 void Tfmain::Focus(HWND control, bool select_all) {
   SetFocus(control);
   last_focus_ = control;
-  if (select_all && GetWindowLongPtrW(control, GWLP_ID) >= ControlId(form::Edit_dwmc) &&
-      GetWindowLongPtrW(control, GWLP_ID) <= ControlId(form::Edit_yzm)) {
-    SendMessageW(control, EM_SETSEL, 0, -1);
+  if (!select_all) return;
+  // A field's whole text, as a dialog selects it on Tab.
+  for (const form::Control& c : form::kControls) {
+    if (c.kind == form::Kind::kField && controls_[c.id] == control) {
+      SendMessageW(control, EM_SETSEL, 0, -1);
+    }
   }
 }
 
@@ -303,14 +319,9 @@ LRESULT Tfmain::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_SYSCOMMAND:
       // The system menu holds Move and Close only; nothing else of it acts.
-      switch (wparam & 0xFFF0) {
-        case SC_SIZE:
-        case SC_MINIMIZE:
-        case SC_MAXIMIZE:
-        case SC_RESTORE:
-          return 0;
-        default:
-          break;
+      if (std::find(kRefusedSystemCommands.begin(), kRefusedSystemCommands.end(),
+                    static_cast<UINT>(wparam & 0xFFF0)) != kRefusedSystemCommands.end()) {
+        return 0;
       }
       break;
     case WM_GETFONT:
