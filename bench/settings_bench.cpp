@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "settings/ini_text.h"
+#include "settings/location.h"
 #include "settings/settings.h"
 
 namespace {
@@ -132,6 +133,7 @@ void BM_LoadSettings(benchmark::State& state) {
   WriteConfig(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     settings::LoadSettings(
+        settings::ConfigFilePath(),
         [](std::string_view, const std::string& text) { benchmark::DoNotOptimize(text.data()); });
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
@@ -143,7 +145,8 @@ BENCHMARK(BM_LoadSettings)->Arg(0)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::
 void BM_SaveSettings(benchmark::State& state) {
   ScratchDir dir;
   WriteConfig(static_cast<std::size_t>(state.range(0)));
-  AgainstTheFloor(state, false, [] { settings::SaveSettings(Provide); });
+  AgainstTheFloor(state, false,
+                  [] { settings::SaveSettings(settings::ConfigFilePath(), Provide); });
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SaveSettings)
@@ -174,8 +177,8 @@ void BM_LoadAndSave(benchmark::State& state) {
   ScratchDir dir;
   WriteConfig(static_cast<std::size_t>(state.range(0)));
   AgainstTheFloor(state, true, [] {
-    settings::LoadSettings([](std::string_view, const std::string&) {});
-    settings::SaveSettings(Provide);
+    settings::LoadSettings(settings::ConfigFilePath(), [](std::string_view, const std::string&) {});
+    settings::SaveSettings(settings::ConfigFilePath(), Provide);
   });
 }
 BENCHMARK(BM_LoadAndSave)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();

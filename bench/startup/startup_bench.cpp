@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "settings/location.h"
 #include "settings/settings.h"
 
 namespace {
@@ -147,7 +148,8 @@ int main(int argc, char* argv[]) {
   const std::string folder = std::filesystem::temp_directory_path() / "startup-bench";
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
-  settings::SaveSettings([](std::string_view key) { return std::string(key) + " value"; });
+  settings::SaveSettings(settings::ConfigFilePath(),
+                         [](std::string_view key) { return std::string(key) + " value"; });
   std::vector<double> tool_ms, bare_ms, tool_kib, bare_kib;
   Measure(display, bare, folder);  // warm the caches once
   for (int i = 0; i < runs; ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/location.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -84,7 +85,7 @@ int wmain(int argc, wchar_t** argv) {
   const int runs = argc > 4 ? _wtoi(argv[4]) : 15;
   // A complete config.ini, so that the window opens without a box.
   SetCurrentDirectoryW(argv[3]);
-  settings::SaveSettings([](std::string_view key) {
+  settings::SaveSettings(settings::ConfigFilePath(), [](std::string_view key) {
     return key == "UNITNAME" ? std::string("\xBB\xAA\xB6\xAB\xC7\xF8") : std::string("pos");
   });
   TimeToWindow(argv[1], argv[3]);  // warm the caches for both

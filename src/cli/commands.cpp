@@ -12,6 +12,7 @@
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "settings/file_io.h"
+#include "settings/location.h"
 #include "settings/settings.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
@@ -45,16 +46,18 @@ struct Loaded {
 
 Loaded Load() {
   Loaded loaded;
+  std::optional<settings::file_io::Path> path;
   try {
-    settings::LoadSettings([&](std::string_view key, const std::string& text) {
+    path = settings::ConfigFilePath();
+    settings::LoadSettings(*path, [&](std::string_view key, const std::string& text) {
       loaded.values.emplace(std::string(key), text);
     });
   } catch (const std::exception& e) {
     loaded.failure = e.what();
-    const settings::file_io::Path path = settings::ConfigFilePath();
     // A link counts as a file, even one the load refuses to follow.
-    if (!settings::file_io::Exists(path))
-      loaded.failure = "there is no " + settings::file_io::PathText(path);
+    if (path && !settings::file_io::Exists(*path)) {
+      loaded.failure = "there is no " + settings::file_io::PathText(*path);
+    }
   }
   return loaded;
 }
@@ -183,7 +186,8 @@ int Set(const std::vector<std::string>& assignments, std::ostream& out) {
   }
 
   // Only the keys given, and of those only the ones that change.
-  const std::vector<std::string_view> written = settings::SetSettings(changes);
+  const std::vector<std::string_view> written =
+      settings::SetSettings(settings::ConfigFilePath(), changes);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (changes.count(setting.key) == 0) continue;
     const bool changed = std::find(written.begin(), written.end(), setting.key) != written.end();

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "settings/location.h"
 #include "settings/settings_file.h"
 #include "text/code_page_text.h"
 #include "text/save_check.h"
@@ -11,11 +12,12 @@ namespace form {
 
 void FillFields(FormView& view) {
   view.loaded_.fill(false);
-  settings::LoadSettings([&view](std::string_view key, const std::string& bytes) {
-    const ControlId field = FieldFor(key).id;
-    view.SetFieldText(field, text::ToUnicode(bytes));
-    view.loaded_[field] = true;
-  });
+  settings::LoadSettings(settings::ConfigFilePath(),
+                         [&view](std::string_view key, const std::string& bytes) {
+                           const ControlId field = FieldFor(key).id;
+                           view.SetFieldText(field, text::ToUnicode(bytes));
+                           view.loaded_[field] = true;
+                         });
 }
 
 void SaveFields(FormView& view) {
@@ -28,7 +30,7 @@ void SaveFields(FormView& view) {
     if (!view.loaded_[field] && !view.FieldEdited(field)) continue;
     bytes[i] = text::SavableBytes(setting, view.FieldText(field));
   }
-  settings::SaveSettings([&bytes](std::string_view key) {
+  settings::SaveSettings(settings::ConfigFilePath(), [&bytes](std::string_view key) {
     return bytes[static_cast<std::size_t>(settings::FindSetting(key) -
                                           settings::kSettingTable.data())];
   });

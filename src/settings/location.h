@@ -5,7 +5,9 @@
 namespace settings {
 
 // The full path of config.ini: the current directory as the system reports
-// it, the path separator and "config.ini". Formed anew at every call.
+// it, the path separator and "config.ini". Formed anew at every call. The
+// programs find their file through it; the store reads and writes the file
+// it is given.
 file_io::Path ConfigFilePath();
 
 }  // namespace settings

@@ -10,7 +10,6 @@
 #include "settings/errors.h"
 #include "settings/file_io.h"
 #include "settings/ini_file.h"
-#include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/trim.h"
 #include "settings/value_rules.h"
@@ -41,10 +40,10 @@ std::string UnscrambleStoredValue(std::string_view stored) {
   return UnscrambleText(scrambled, kCodecKey);
 }
 
-void LoadSettings(const Receiver& receiver) {
+void LoadSettings(const file_io::Path& file, const Receiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
-  const IniSnapshot ini(ConfigFilePath());
+  const IniSnapshot ini(file);
   std::array<std::string, kSettingTable.size()> stored;
   for (std::size_t i = 0; i < kSettingTable.size(); ++i) {
     stored[i] = ini.ReadString(kSettingTable[i].section, kSettingTable[i].key, "");
@@ -82,8 +81,7 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 }  // namespace
 
 std::vector<std::string_view> SetSettings(
-    const std::map<std::string, std::string, std::less<>>& values) {
-  const file_io::Path path = ConfigFilePath();
+    const file_io::Path& path, const std::map<std::string, std::string, std::less<>>& values) {
   const file_io::FileLock lock(path);
   file_io::RemoveLeftovers(path);
   // What changes, decided on one read; that copy of the file is gone
@@ -120,8 +118,7 @@ std::vector<std::string_view> SetSettings(
   return written;
 }
 
-void SaveSettings(const Provider& provider) {
-  const file_io::Path path = ConfigFilePath();
+void SaveSettings(const file_io::Path& path, const Provider& provider) {
   // One writer at a time, and one replacement of the file for the six
   // values: all or none.
   const file_io::FileLock lock(path);

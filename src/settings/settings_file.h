@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/file_io.h"
+
 namespace settings {
 
 // Receives the text of each key as it is loaded.
@@ -49,12 +51,12 @@ inline constexpr std::array<std::string_view, 6> kLoadOrder = {
 // unscrambled. Throws EConvertError.
 std::string UnscrambleStoredValue(std::string_view stored);
 
-// Reads the six settings of config.ini in the current directory and hands
-// each to `receiver` in kLoadOrder, the address and the password
+// Reads the six settings of `file` (config.ini) and hands each to
+// `receiver` in kLoadOrder, the address and the password
 // unscrambled. A scrambled value that does not unscramble is not handed
 // over; the others still are, and the first such failure is raised after
 // the last key.
-void LoadSettings(const Receiver& receiver);
+void LoadSettings(const file_io::Path& file, const Receiver& receiver);
 
 // Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind
@@ -63,14 +65,14 @@ void LoadSettings(const Receiver& receiver);
 // moment of the save (and is written empty where the file holds none). Any
 // failure (a refused value, a provider's exception, a refused write) is
 // raised at once and leaves the file as it was, byte for byte.
-void SaveSettings(const Provider& provider);
+void SaveSettings(const file_io::Path& file, const Provider& provider);
 
 // Writes only the settings given (key to text), each trimmed, the address
 // and the password scrambled behind the value marker, in one replacement of
-// config.ini under the lock. A setting whose present value, in the clear,
+// the file under the lock. A setting whose present value, in the clear,
 // equals its new one is not rewritten, and nothing is written when none
 // changed. Returns the keys written, in kSettingTable's order.
 std::vector<std::string_view> SetSettings(
-    const std::map<std::string, std::string, std::less<>>& values);
+    const file_io::Path& file, const std::map<std::string, std::string, std::less<>>& values);
 
 }  // namespace settings

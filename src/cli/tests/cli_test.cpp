@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "program_run.h"
+#include "settings/location.h"
 #include "settings/settings.h"
 #include "test_support.h"
 #include "text/code_page_text.h"
@@ -61,7 +62,8 @@ class Cli : public ::testing::Test {
     const std::map<std::string, std::string> values = {
         {"SERVERIPL", "10.1.2.3"}, {"DATABASEL", "pos"},   {"USERIDSAL", "sa"},
         {"USERPASSL", "s3cret"},   {"UNITNAME", kUnitGbk}, {"STORENAME", "store 7"}};
-    settings::SaveSettings([&](std::string_view key) { return values.at(std::string(key)); });
+    settings::SaveSettings(settings::ConfigFilePath(),
+                           [&](std::string_view key) { return values.at(std::string(key)); });
   }
   std::string Config() const { return ReadBytes(dir_.File("config.ini")); }
 

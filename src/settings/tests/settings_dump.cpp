@@ -5,13 +5,15 @@
 #include <exception>
 #include <string>
 
+#include "settings/location.h"
 #include "settings/settings.h"
 
 int main() {
   try {
-    settings::LoadSettings([](std::string_view key, const std::string& text) {
-      std::printf("%.*s=%s\n", static_cast<int>(key.size()), key.data(), text.c_str());
-    });
+    settings::LoadSettings(
+        settings::ConfigFilePath(), [](std::string_view key, const std::string& text) {
+          std::printf("%.*s=%s\n", static_cast<int>(key.size()), key.data(), text.c_str());
+        });
   } catch (const std::exception& e) {
     std::printf("ERROR=%s\n", e.what());
     return 1;

@@ -198,7 +198,7 @@ TEST_F(SettingsFile, PlainValuesArriveExactlyAsRead) {
 
 TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
   Calls asked;
-  SaveSettings([&](std::string_view key) {
+  SaveSettings(ConfigFilePath(), [&](std::string_view key) {
     // Asked one by one, just before each value is written; the file itself
     // is replaced once, after the last.
     asked.emplace_back(std::string(key), testing::Exists(Path()) ? "file" : "no file");
@@ -239,7 +239,7 @@ TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
 }
 
 TEST_F(SettingsFile, EmptyFieldsSaveAndLoadWithoutError) {
-  SaveSettings([](std::string_view) { return std::string(); });
+  SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string(); });
   const LoadResult r = Load();
   EXPECT_EQ(r.error, std::nullopt);
   EXPECT_EQ(r.calls, (Calls{{"UNITNAME", ""},
@@ -267,7 +267,7 @@ TEST_F(SettingsFile, SaveKeepsEveryOtherByteOfTheFile) {
   const std::map<std::string, std::string> typed = {{"SERVERIPL", "h"},   {"DATABASEL", "db"},
                                                     {"USERIDSAL", "u"},   {"USERPASSL", "p"},
                                                     {"UNITNAME", "unit"}, {"STORENAME", "store"}};
-  SaveSettings([&](std::string_view key) { return typed.at(std::string(key)); });
+  SaveSettings(ConfigFilePath(), [&](std::string_view key) { return typed.at(std::string(key)); });
   const std::string after = ReadBytes(Path());
   const std::string server = *ini::FindValue(after, "server", "SERVERIPL");
   const std::string password = *ini::FindValue(after, "server", "USERPASSL");
@@ -295,12 +295,12 @@ TEST_F(SettingsFile, SaveKeepsEveryOtherByteOfTheFile) {
 
 TEST_F(SettingsFile, TwoSavesWriteAllSixKeysAndScrambleAfresh) {
   const auto provider = [](std::string_view key) { return std::string(key) + "-v"; };
-  SaveSettings(provider);
+  SaveSettings(ConfigFilePath(), provider);
   const std::string first = ReadBytes(Path());
   // Drawn from the clock: the start value differs from the first save's as a rule.
   std::string second;
   for (int attempt = 0; attempt < 20 && (second.empty() || second == first); ++attempt) {
-    SaveSettings(provider);
+    SaveSettings(ConfigFilePath(), provider);
     second = ReadBytes(Path());
   }
   EXPECT_NE(first, second);
@@ -313,10 +313,10 @@ TEST_F(SettingsFile, TwoSavesWriteAllSixKeysAndScrambleAfresh) {
 
 TEST_F(SettingsFile, SaveFollowsTheCurrentFolder) {
   TempDir other;
-  SaveSettings([](std::string_view) { return std::string("a"); });
+  SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("a"); });
   {
     CurrentDir moved(other.path());
-    SaveSettings([](std::string_view) { return std::string("b"); });
+    SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("b"); });
   }
   EXPECT_EQ(ini::FindValue(ReadBytes(Path()), "server", "DATABASEL"), "a");
   EXPECT_EQ(ini::FindValue(ReadBytes(other.File("config.ini")), "server", "DATABASEL"), "b");
@@ -329,7 +329,7 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatADeadSaveLeft) {
   WriteBytes(dir_.File(".config.ini.saving-Ab3xYz"), ReadBytes(Path()));
   WriteBytes(dir_.File(".config.ini.backup"), "mine");
   WriteBytes(dir_.File("config.ini.saving-Ab3xYz"), "mine too");
-  SaveSettings([](std::string_view) { return std::string("a"); });
+  SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("a"); });
   EXPECT_EQ(testing::ListDir(dir_.path()),
             ".config.ini.backup config.ini config.ini.saving-Ab3xYz");
 }
@@ -338,7 +338,7 @@ TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
   WriteConfig(GoodValues());
   const std::string before = ReadBytes(Path());
   try {
-    SaveSettings([](std::string_view key) {
+    SaveSettings(ConfigFilePath(), [](std::string_view key) {
       return key == "SERVERIPL" ? std::string("h") : std::string("a\nb");
     });
     FAIL() << "no exception";
@@ -368,7 +368,8 @@ TEST_F(SettingsFile, NoValueIsSavedThatReadsBackCut) {
     WriteBytes(Path(), before);
     const std::string text(c.length, 'v');
     try {
-      SaveSettings([&](std::string_view key) { return key == c.key ? text : std::string("x"); });
+      SaveSettings(ConfigFilePath(),
+                   [&](std::string_view key) { return key == c.key ? text : std::string("x"); });
       EXPECT_TRUE(c.saved) << c.key << " " << c.length;
       EXPECT_EQ(Load().values().at(c.key), text) << c.key << " " << c.length;
     } catch (const ValueRefused& e) {
@@ -397,7 +398,8 @@ TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
                                               {"DATABASEL", "pos"},
                                               {"USERIDSAL", "sa"},
                                               {"USERPASSL", "s3cret"}}));
-  EXPECT_EQ(SetSettings({{"DATABASEL", "new"}}), std::vector<std::string_view>{"DATABASEL"});
+  EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
+            std::vector<std::string_view>{"DATABASEL"});
   EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");
   EXPECT_EQ(testing::ListDir(folder), "config.ini");
 
@@ -418,7 +420,7 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
   int asked = 0;
   const std::string message = testing::RunUnprivileged([&] {
-    SaveSettings([&](std::string_view) {
+    SaveSettings(ConfigFilePath(), [&](std::string_view) {
       ++asked;
       if (asked > 1) throw std::runtime_error("asked again after the refusal");
       return std::string("x");
@@ -435,7 +437,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFile) {
   WriteConfig(GoodValues());
   const std::string before = ReadBytes(Path());
   const std::string message = testing::RunWithFileSizeLimit(before.size() + 40, [] {
-    SaveSettings([](std::string_view key) {
+    SaveSettings(ConfigFilePath(), [](std::string_view key) {
       return key == "USERPASSL" ? std::string(900, 'p') : std::string("new");
     });
   });
@@ -466,7 +468,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
       ::alarm(10);  // a hang fails the case instead of the suite
       int code = 0;
       try {
-        LoadSettings([](std::string_view, const std::string&) {});
+        LoadSettings(ConfigFilePath(), [](std::string_view, const std::string&) {});
         code = 1;
       } catch (const EIniFileException& e) {
         if (std::string(e.what()) != "Unable to read " + Path() + ": it is not a regular file" &&
@@ -477,7 +479,7 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
         code = std::string(c.name) == "folder" ? 0 : 3;  // a folder reads as no file
       }
       try {
-        SaveSettings([](std::string_view) { return std::string("x"); });
+        SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("x"); });
         code = 4;
       } catch (const EIniFileException& e) {
         if (std::string(e.what()) !=
@@ -516,7 +518,7 @@ TEST_F(SettingsFile, OneWriterAtATime) {
     ::close(ready[1]);
     if (dies) ::kill(holder, SIGKILL);
     const auto start = std::chrono::steady_clock::now();
-    SaveSettings([](std::string_view) { return std::string("after"); });
+    SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("after"); });
     const auto waited = std::chrono::steady_clock::now() - start;
     if (dies) {
       EXPECT_LT(waited, std::chrono::seconds(3)) << "a dead holder blocked the save";
@@ -535,7 +537,7 @@ TEST_F(SettingsFile, OneWriterAtATime) {
 // six values of one save, never a mix of two.
 TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   const std::vector<std::string> rounds = {"first", std::string(1000, 'L'), "third"};
-  SaveSettings([&](std::string_view) { return rounds[0]; });
+  SaveSettings(ConfigFilePath(), [&](std::string_view) { return rounds[0]; });
   std::mt19937 random(7);
   std::uniform_int_distribution<int> delay_us(0, 30000);
   int torn = 0;
@@ -555,7 +557,7 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
       if (pid == 0) {
         for (std::size_t i = saver;; ++i) {
           const std::string& value = rounds[i % rounds.size()];
-          SaveSettings([&](std::string_view) { return value; });
+          SaveSettings(ConfigFilePath(), [&](std::string_view) { return value; });
         }
       }
       savers.push_back(pid);
@@ -596,7 +598,7 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   // What a killed save left beside the file goes with the next save; a
   // file of the operator's stays.
   WriteBytes(dir_.File(".config.ini.backup"), "mine");
-  SaveSettings([&](std::string_view) { return rounds[0]; });
+  SaveSettings(ConfigFilePath(), [&](std::string_view) { return rounds[0]; });
   EXPECT_EQ(testing::ListDir(dir_.path()), ".config.ini.backup config.ini");
 }
 

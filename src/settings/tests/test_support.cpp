@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "settings/build_settings.h"
+#include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
 
@@ -71,7 +72,7 @@ std::string ConfigWithPlainValues(const Values& plain) {
 Loaded LoadAll() {
   Loaded loaded;
   try {
-    LoadSettings([&](std::string_view key, const std::string& text) {
+    LoadSettings(ConfigFilePath(), [&](std::string_view key, const std::string& text) {
       loaded.calls.emplace_back(std::string(key), text);
     });
   } catch (const std::exception& e) {
