@@ -11,6 +11,7 @@
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "settings/file_io.h"
+#include "settings/location.h"
 #include "text/code_page_text.h"
 
 namespace cli {
@@ -63,7 +64,7 @@ void MakeFolders(const std::filesystem::path& folder) {
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return;
   if (std::filesystem::exists(folder, error)) {
-    throw std::runtime_error("Unable to write to " + folder.string() + ": it is not a folder");
+    settings::file_io::FailWrite(folder, "it is not a folder");
   }
   if (folder.has_parent_path() && folder.parent_path() != folder) MakeFolders(folder.parent_path());
   std::filesystem::create_directory(folder, error);
@@ -71,9 +72,7 @@ void MakeFolders(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder, std::filesystem::perms(0755),
                                  std::filesystem::perm_options::replace, error);
   }
-  if (error) {
-    throw std::runtime_error("Unable to write to " + folder.string() + ": " + error.message());
-  }
+  if (error) settings::file_io::FailWrite(folder, error.message());
 }
 
 }  // namespace
@@ -101,7 +100,8 @@ std::string LauncherFileName(const std::string& folder) {
 }
 
 int Launcher(const std::string& name, const std::string& output, std::ostream& out) {
-  const std::string folder = std::filesystem::current_path().string();
+  // The store's folder, in the tool's own words where it cannot be found.
+  const std::string folder = settings::ConfigFilePath().parent_path().string();
   RequireText(folder, "the folder's name");
   RequireText(name, "the name");
   if (name.empty()) throw UsageError("the name is empty");

@@ -26,7 +26,7 @@ std::string MessageFor(SaveRule rule, std::string_view key) {
 }  // namespace
 
 ValueRefused::ValueRefused(SaveRule rule, std::string_view key, std::u16string character)
-    : EIniFileException(MessageFor(rule, key)),
+    : Failure(MessageFor(rule, key)),
       rule_(rule),
       key_(key),
       character_(std::move(character)) {}

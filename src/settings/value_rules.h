@@ -21,7 +21,7 @@ enum class SaveRule {
 constexpr bool BreaksLine(char32_t c) { return c == U'\r' || c == U'\n' || c == U'\0'; }
 
 // A value that config.ini cannot hold; nothing has been written.
-class ValueRefused : public EIniFileException {
+class ValueRefused : public Failure {
  public:
   // `character` is the offending character where the rule names one and
   // the setting is not secret, otherwise empty.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/errors.h"
+#include "settings/value_rules.h"
 #include "settings/ini_text.h"
 
 namespace {
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string after;
   try {
     after = settings::ini::WithValue(text, section, key, value, encoding);
-  } catch (const settings::EIniFileException&) {
+  } catch (const settings::ValueRefused&) {
     Check(HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value));
     return 0;
   }

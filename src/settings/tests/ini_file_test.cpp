@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "settings/errors.h"
+#include "settings/value_rules.h"
 #include "settings/file_io.h"
 #include "test_support.h"
 
@@ -144,7 +145,7 @@ TEST(IniFile, RefusesLineBreaksBeforeTouchingTheFile) {
   const std::string path = dir.File("config.ini");
   WriteBytes(path, kOld);
   IniFile ini(path);
-  EXPECT_THROW(ini.WriteString("server", "DATABASEL", "a\r\n[x]\r\nb=c"), EIniFileException);
+  EXPECT_THROW(ini.WriteString("server", "DATABASEL", "a\r\n[x]\r\nb=c"), ValueRefused);
   EXPECT_EQ(ReadBytes(path), kOld);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "settings/errors.h"
+#include "settings/value_rules.h"
 #include "test_support.h"
 
 namespace settings::ini {
@@ -167,7 +168,7 @@ TEST(Ini, RefusesLineBreaksAndNul) {
       try {
         WithValue("[s]\nK=1\n", section, key, value);
         FAIL() << "accepted " << where;
-      } catch (const EIniFileException& e) {
+      } catch (const ValueRefused& e) {
         if (where != 1) {
           EXPECT_NE(std::string(e.what()).find("USERIDSAL"), std::string::npos) << e.what();
         }

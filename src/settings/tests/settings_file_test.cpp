@@ -342,7 +342,7 @@ TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
       return key == "SERVERIPL" ? std::string("h") : std::string("a\nb");
     });
     FAIL() << "no exception";
-  } catch (const EIniFileException& e) {
+  } catch (const ValueRefused& e) {
     EXPECT_NE(std::string(e.what()).find("DATABASEL"), std::string::npos) << e.what();
   }
   // Nothing was written, not even SERVERIPL before it: a save is whole or none.
