@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
-#include <stdexcept>
 #include <system_error>
 
 #include "cli/terminal_text.h"
