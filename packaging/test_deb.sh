@@ -35,8 +35,9 @@ dpkg-deb --field "$deb" Depends | grep -q "storeconfig-cli (= $version)" ||
   fail "the window does not depend on storeconfig-cli $version"
 # The command-line tool needs no desktop.
 depends=$(dpkg-deb --field "$cli_deb" Depends)
-echo "$depends" | grep -q libstdc++6 || fail "storeconfig-cli: no shared-library dependencies"
-! echo "$depends" | grep -Eq "qt6|libx|libgl|fonts|storeconfig" || fail "storeconfig-cli depends on $depends"
+# Nor a converter library: it carries its C++ runtime and converts with the C library.
+echo "$depends" | grep -q libc6 || fail "storeconfig-cli: no shared-library dependencies"
+! echo "$depends" | grep -Eq "qt6|libx|libgl|fonts|icu|storeconfig" || fail "storeconfig-cli depends on $depends"
 
 echo "lintian"
 for package in "$cli_deb" "$deb"; do

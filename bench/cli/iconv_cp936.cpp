@@ -1,5 +1,6 @@
 // How the C library's own converter (iconv, "CP936") maps code page 936
-// against the store's converter, whose table is the one of Windows: every
+// against the store's converter, whose table is the one of Windows (iconv
+// with the private-use cells of Windows added): every
 // single byte and every two-byte code read, every character U+0000 to U+FFFF
 // written. Prints how many agree, and the codes where they do not, by kind.
 //   iconv_cp936

@@ -8,7 +8,7 @@ build=$2
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-  -DSTORECONFIG_NESTED_TESTS=OFF -DSTORECONFIG_BUILD_BENCH=OFF -DSTORECONFIG_HARDENING=OFF -DSTORECONFIG_WARNINGS_AS_ERRORS=ON \
+  -DSTORECONFIG_NESTED_TESTS=OFF -DSTORECONFIG_BUILD_BENCH=OFF -DSTORECONFIG_HARDENING=OFF -DSTORECONFIG_CLI_STATIC_CXX_RUNTIME=OFF -DSTORECONFIG_WARNINGS_AS_ERRORS=ON \
   -DSTORECONFIG_CODEC_KEY="$3" -DSTORECONFIG_VALUE_MARKER="$4" >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build"

@@ -1,5 +1,5 @@
-// The platform's text converters: ICU on Linux, the system's own tables on
-// Windows. Every conversion between code page 936, UTF-8 and UTF-16 in the
+// The platform's text converters: the C library's on Linux, the system's own
+// tables on Windows. Every conversion between code page 936, UTF-8 and UTF-16 in the
 // project goes through them.
 #pragma once
 

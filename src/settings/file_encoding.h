@@ -15,7 +15,7 @@ Kind Detect(std::string_view file);
 // The byte-order mark of `kind` (empty for code page 936).
 std::string_view Mark(Kind kind);
 
-// With the platform's converter: ICU's windows-936, or the Windows API.
+// With the platform's converter: the C library's, or the Windows API.
 // A character code page 936 cannot hold becomes '?'.
 std::string CodePageToUtf8(std::string_view code_page);
 std::string Utf8ToCodePage(std::string_view utf8);
