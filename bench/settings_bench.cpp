@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/ini_text.h"
+#include "ini/ini_text.h"
 #include "settings/location.h"
 #include "settings/settings.h"
 

@@ -1,5 +1,5 @@
 // The floor of a program that converts one code page 936 character with
 // the store's converter (the C library's here) and does nothing else.
-#include "settings/converter.h"
+#include "platform/converter.h"
 
 int main() { return settings::converter::DecodeCodePage("\xB5\xA5") ? 0 : 1; }

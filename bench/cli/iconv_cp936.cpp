@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/converter.h"
+#include "platform/converter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
-#include "settings/file_io.h"
+#include "platform/file_io.h"
 #include "settings/location.h"
 #include "settings/settings.h"
 #include "settings/value_rules.h"
@@ -53,7 +53,7 @@ Loaded Load() {
       loaded.values.emplace(std::string(key), text);
     });
   } catch (const std::exception& e) {
-    loaded.failure = e.what();
+    loaded.failure = settings::FailureMessage(e);
     // A link counts as a file, even one the load refuses to follow.
     if (path && !settings::file_io::Exists(*path)) {
       loaded.failure = "there is no " + settings::file_io::PathText(*path);
@@ -104,7 +104,7 @@ int Show(bool reveal, bool json, std::ostream& out, std::ostream& err) {
           try {
             settings::UnscrambleStoredValue(*stored);
           } catch (const std::exception& e) {
-            report.reason = MessageToTerminal(e.what());
+            report.reason = MessageToTerminal(settings::FailureMessage(e));
           }
         }
       }
@@ -212,7 +212,7 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
   try {
     read.emplace(path);
   } catch (const std::exception& e) {
-    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(e.what()));
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
     return findings;
   }
   const settings::IniSnapshot& ini = *read;
@@ -225,7 +225,7 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
     settings::file_io::CheckWritable(path);
     finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
-    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(e.what()));
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
   }
   // Saved as UTF-8 without a mark (Notepad's default): the client reads
   // every Chinese value as something else.
@@ -270,7 +270,7 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
       try {
         plain = settings::UnscrambleStoredValue(*stored);
       } catch (const std::exception& e) {
-        bad(MessageToTerminal(e.what()));
+        bad(MessageToTerminal(settings::FailureMessage(e)));
         continue;
       }
     }

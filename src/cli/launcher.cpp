@@ -9,11 +9,14 @@
 
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
-#include "settings/file_io.h"
+#include "form/description.h"
+#include "platform/file_io.h"
 #include "settings/location.h"
 #include "text/code_page_text.h"
 
 namespace cli {
+
+std::string LauncherName() { return text::ToUtf8(form::kCaption); }
 namespace {
 
 // A value of the desktop entry format: one line, its backslashes and

@@ -7,8 +7,8 @@
 
 namespace cli {
 
-// The name an entry shows by default: the window's caption.
-inline constexpr char kLauncherName[] = "系统配置";
+// The name an entry shows by default: the window's caption, in UTF-8.
+std::string LauncherName();
 
 // The desktop entry (UTF-8) that starts storeconfig in `folder`, an
 // absolute path, shown as `name`.

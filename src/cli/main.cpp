@@ -16,6 +16,7 @@
 #include "cli/reach.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "platform/errors.h"
 #include "settings/value_rules.h"
 
 namespace {
@@ -111,7 +112,7 @@ int main(int argc, char* argv[]) {
   add_dir(check);
 
   // Windows has the installer's shortcut instead.
-  std::string launcher_name = cli::kLauncherName;
+  std::string launcher_name = cli::LauncherName();
   std::string launcher_output;
   CLI::App* launcher = nullptr;
 #ifndef _WIN32
@@ -121,7 +122,7 @@ int main(int argc, char* argv[]) {
       "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"");
   launcher
       ->add_option("--name", launcher_name,
-                   std::string("The name the menu shows (default: ") + cli::kLauncherName + ")")
+                   "The name the menu shows (default: " + cli::LauncherName() + ")")
       ->type_name("NAME");
   launcher
       ->add_option("--output", launcher_output,
@@ -173,7 +174,12 @@ int main(int argc, char* argv[]) {
     std::cerr << "storeconfig-cli: " << cli::RefusalText(e) << '\n';
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(e.what()) << '\n';
+    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(settings::FailureMessage(e)) << '\n';
+    return 1;
+  } catch (...) {
+    // A fault of the tool's own: the standard library's words would tell
+    // the operator nothing.
+    std::cerr << "storeconfig-cli: " << settings::kUnknownFailure << '\n';
     return 1;
   }
 }

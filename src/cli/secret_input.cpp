@@ -17,7 +17,7 @@
 #include <string>
 
 #include "cli/usage_error.h"
-#include "settings/file_encoding.h"
+#include "ini/file_encoding.h"
 #include "text/code_page_text.h"
 
 namespace cli {

@@ -1,7 +1,7 @@
 #include "form/messages.h"
 
 #include "form/description.h"
-#include "settings/converter.h"
+#include "platform/converter.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
@@ -37,7 +37,7 @@ std::u16string OperatorMessage(const std::exception_ptr& failure) {
   } catch (const std::exception& e) {
     return text::MessageToUnicode(e.what());
   } catch (...) {
-    return u"Unknown failure";
+    return text::MessageToUnicode(settings::kUnknownFailure);
   }
 }
 

@@ -7,6 +7,9 @@
 
 namespace form {
 
+// What the operator is told when the system makes no window for the form.
+inline constexpr std::string_view kWindowFailure = "The application window cannot be created";
+
 // The message the operator sees for a failure: a refused value names the
 // field by its label, any other failure shows its own message.
 std::u16string OperatorMessage(const std::exception_ptr& failure);

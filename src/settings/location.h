@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/file_io.h"
+#include "platform/file_io.h"
 
 namespace settings {
 

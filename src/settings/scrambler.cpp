@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <random>
 
-#include "settings/errors.h"
+#include "platform/errors.h"
 
 namespace settings {
 namespace {

@@ -2,9 +2,9 @@
 // the server address and the password. Free of any window toolkit.
 #pragma once
 
+#include "ini/ini_file.h"
+#include "platform/errors.h"
 #include "settings/build_settings.h"
-#include "settings/errors.h"
-#include "settings/ini_file.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"

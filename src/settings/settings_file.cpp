@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "ini/ini_file.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 #include "settings/build_settings.h"
-#include "settings/errors.h"
-#include "settings/file_io.h"
-#include "settings/ini_file.h"
 #include "settings/scrambler.h"
 #include "settings/trim.h"
 #include "settings/value_rules.h"

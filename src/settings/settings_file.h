@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/file_io.h"
+#include "platform/file_io.h"
 
 namespace settings {
 

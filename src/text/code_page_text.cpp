@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "settings/code_page.h"
-#include "settings/converter.h"
+#include "platform/code_page.h"
+#include "platform/converter.h"
 
 namespace text {
 namespace {

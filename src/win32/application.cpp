@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "form/messages.h"
+#include "platform/errors.h"
 #include "win32/error_display.h"
 #include "win32/wide.h"
 
@@ -45,7 +46,7 @@ Application::Application() : title_(ProgramTitle()) {
                                                        GetSystemMetrics(SM_CYSMICON), 0));
   window_class.lpszClassName = kClassName;
   if (RegisterClassExW(&window_class) == 0) {
-    throw std::runtime_error("The application window cannot be created");
+    throw settings::Failure(std::string(form::kWindowFailure));
   }
   // A window of no size that carries the taskbar entry, labelled with the
   // title; the forms it owns have none of their own.
@@ -53,7 +54,7 @@ Application::Application() : title_(ProgramTitle()) {
   handle_ = CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                             0, nullptr, nullptr, instance, nullptr);
-  if (handle_ == nullptr) throw std::runtime_error("The application window cannot be created");
+  if (handle_ == nullptr) throw settings::Failure(std::string(form::kWindowFailure));
   application = this;
 }
 

@@ -633,6 +633,17 @@ TEST_F(Cli, RootInAStoreUsersFolder) {
   EXPECT_EQ(::Cli({"--dir", store, "get", "DATABASEL"}).out, "pos2\n");
 }
 
+// A failure that is not the store's own (here memory running out while a
+// large file is read) is told in the tool's words, not the library's.
+TEST_F(Cli, AFailureOfItsOwnIsToldInTheToolsWords) {
+  WriteBytes(dir_.File("config.ini"),
+             "[server]\r\nDATABASEL=" + std::string(96 << 20, 'x') + "\r\n");
+  const Result r = cli::testing::Run(
+      "/bin/sh", {"-c", std::string("ulimit -v 65536; exec '") + STORECONFIG_CLI + "' show"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "storeconfig-cli: Not enough memory\n");
+}
+
 // A folder name is in the system's encoding (UTF-8 here), not code page 936.
 TEST_F(Cli, MessagesShowAFolderNameAsItIs) {
   const std::string store = dir_.File("门店");

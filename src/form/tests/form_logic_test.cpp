@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/errors.h"
 #include "settings/build_settings.h"
-#include "settings/errors.h"
 #include "settings/value_rules.h"
 #include "test_support.h"
 

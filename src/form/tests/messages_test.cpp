@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "settings/errors.h"
+#include "platform/errors.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 

@@ -9,9 +9,9 @@
 #include <optional>
 #include <string>
 
-#include "settings/errors.h"
+#include "ini/ini_text.h"
+#include "platform/errors.h"
 #include "settings/value_rules.h"
-#include "settings/ini_text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
 #include "settings/build_settings.h"
-#include "settings/errors.h"
 #include "settings/scrambler.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
+#include "platform/errors.h"
 #include "settings/build_settings.h"
-#include "settings/errors.h"
 #include "test_support.h"
 
 namespace settings {

@@ -23,11 +23,11 @@
 #include <utility>
 #include <vector>
 
+#include "ini/ini_file.h"
+#include "ini/ini_text.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 #include "settings/build_settings.h"
-#include "settings/errors.h"
-#include "settings/file_io.h"
-#include "settings/ini_file.h"
-#include "settings/ini_text.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/trim.h"

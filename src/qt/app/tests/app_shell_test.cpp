@@ -13,7 +13,7 @@
 #include "app/error_display.h"
 #include "app/window_font.h"
 #include "modal_watch.h"
-#include "settings/errors.h"
+#include "platform/errors.h"
 #include "settings/value_rules.h"
 
 using app::testing::Box;

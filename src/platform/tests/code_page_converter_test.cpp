@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/converter.h"
-#include "settings/file_encoding.h"
+#include "ini/file_encoding.h"
+#include "platform/converter.h"
 
 namespace settings {
 namespace {

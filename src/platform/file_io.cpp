@@ -1,5 +1,5 @@
 // What the file layers of both systems share.
-#include "settings/file_io.h"
+#include "platform/file_io.h"
 
 #include <utility>
 

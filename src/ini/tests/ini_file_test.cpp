@@ -1,4 +1,4 @@
-#include "settings/ini_file.h"
+#include "ini/ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include <system_error>
 #include <thread>
 
-#include "settings/errors.h"
-#include "settings/value_rules.h"
-#include "settings/file_io.h"
+#include "ini/value_refused.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 #include "test_support.h"
 
 namespace settings {

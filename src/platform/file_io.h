@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "settings/errors.h"
+#include "platform/errors.h"
 
 namespace settings::file_io {
 

@@ -1,4 +1,4 @@
-// Scratch folders, file bytes and unprivileged runs for the settings tests.
+// Scratch folders, file bytes, sample settings and unprivileged runs for every suite.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "settings/converter.h"
-#include "settings/file_encoding.h"
+#include "ini/file_encoding.h"
+#include "platform/converter.h"
 
 namespace settings {
 namespace {

@@ -1,10 +1,10 @@
-#include "settings/ini_text.h"
+#include "ini/ini_text.h"
 
 #include <cstring>
 
-#include "settings/code_page.h"
-#include "settings/errors.h"
-#include "settings/value_rules.h"
+#include "ini/value_refused.h"
+#include "platform/code_page.h"
+#include "platform/errors.h"
 
 namespace settings::ini {
 namespace {
@@ -14,12 +14,14 @@ bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// Section and key names match without regard to ASCII letter case; the
-// trail byte of a double-byte character is compared as it stands.
+// Bytes of the character at `pos`: in UTF-8 no byte of a multi-byte
+// character is ASCII, so each byte may stand alone.
 std::size_t CharLength(std::string_view text, std::size_t pos, Encoding encoding) {
   return encoding == Encoding::kCodePage936 ? code_page::CharLength(text, pos) : 1;
 }
 
+// Section and key names match without regard to ASCII letter case; the
+// trail byte of a double-byte character is compared as it stands.
 bool NamesMatch(std::string_view a, std::string_view b, Encoding encoding) {
   if (a.size() != b.size()) return false;
   std::size_t i = 0;
@@ -35,6 +37,7 @@ bool NamesMatch(std::string_view a, std::string_view b, Encoding encoding) {
   return true;
 }
 
+// `s` without the spaces and tabs around it.
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "settings/errors.h"
-#include "settings/ini_file.h"
-#include "settings/ini_text.h"
+#include "ini/ini_file.h"
+#include "ini/ini_text.h"
+#include "platform/errors.h"
 
 namespace {
 

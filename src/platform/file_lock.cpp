@@ -2,7 +2,7 @@
 #include <map>
 #include <mutex>
 
-#include "settings/file_io.h"
+#include "platform/file_io.h"
 
 namespace settings::file_io {
 namespace {

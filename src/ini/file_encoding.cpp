@@ -1,4 +1,4 @@
-#include "settings/file_encoding.h"
+#include "ini/file_encoding.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "settings/ini_file.h"
+#include "ini/ini_file.h"
 
 #include <utility>
 
-#include "settings/errors.h"
-#include "settings/file_encoding.h"
-#include "settings/file_io.h"
-#include "settings/ini_text.h"
+#include "ini/file_encoding.h"
+#include "ini/ini_text.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 
 namespace settings {
 

@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
-#include "settings/code_page.h"
-#include "settings/converter.h"
-#include "settings/file_encoding.h"
+#include "ini/file_encoding.h"
+#include "platform/code_page.h"
+#include "platform/converter.h"
+#include "platform/errors.h"
 
 namespace settings {
 namespace {
@@ -84,7 +84,8 @@ std::optional<std::string> PrivateUseBytes(char16_t c) {
 class Iconv {
  public:
   Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP936 converter");
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw Failure("Unable to convert code page 936: the C library has no CP936 converter");
   }
   ~Iconv() { iconv_close(cd_); }
   Iconv(const Iconv&) = delete;

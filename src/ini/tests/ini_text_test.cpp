@@ -1,12 +1,12 @@
-#include "settings/ini_text.h"
+#include "ini/ini_text.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-#include "settings/errors.h"
-#include "settings/value_rules.h"
+#include "ini/value_refused.h"
+#include "platform/errors.h"
 #include "test_support.h"
 
 namespace settings::ini {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "settings/file_encoding.h"
-#include "settings/file_io.h"
+#include "ini/file_encoding.h"
+#include "platform/file_io.h"
 
 namespace settings {
 

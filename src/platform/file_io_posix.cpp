@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "settings/errors.h"
-#include "settings/file_io.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 
 namespace settings::file_io {
 namespace {

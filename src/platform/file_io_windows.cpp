@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/converter.h"
-#include "settings/errors.h"
-#include "settings/file_io.h"
+#include "platform/converter.h"
+#include "platform/errors.h"
+#include "platform/file_io.h"
 
 namespace settings::file_io {
 namespace {

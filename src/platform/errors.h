@@ -2,8 +2,10 @@
 // sees in the error box.
 #pragma once
 
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace settings {
 
@@ -26,5 +28,18 @@ class EIniFileException : public Failure {
  public:
   using Failure::Failure;
 };
+
+// What the operator is told of a failure that is none of these.
+inline constexpr std::string_view kUnknownFailure = "Unknown failure";
+inline constexpr std::string_view kOutOfMemory = "Not enough memory";
+
+// The operator's words for `failure`: a Failure's own message; for any
+// other exception (a fault of the tool's, or memory running out) the
+// tool's words, never the standard library's.
+inline std::string FailureMessage(const std::exception& failure) {
+  if (dynamic_cast<const Failure*>(&failure) != nullptr) return failure.what();
+  if (dynamic_cast<const std::bad_alloc*>(&failure) != nullptr) return std::string(kOutOfMemory);
+  return std::string(kUnknownFailure);
+}
 
 }  // namespace settings

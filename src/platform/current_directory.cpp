@@ -1,0 +1,44 @@
+#include "platform/current_directory.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace settings::file_io {
+
+#ifdef _WIN32
+Path CurrentDirectory() {
+  std::vector<wchar_t> buffer(MAX_PATH + 1);
+  for (;;) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (length == 0) {
+      throw EIniFileException("Unable to determine the current directory");
+    }
+    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    buffer.resize(length + 1);
+  }
+}
+#else
+Path CurrentDirectory() {
+  std::vector<char> buffer(256);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) {
+      throw EIniFileException(std::string("Unable to determine the current directory: ") +
+                              std::strerror(errno));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+#endif
+
+}  // namespace settings::file_io

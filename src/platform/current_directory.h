@@ -1,0 +1,13 @@
+// The process's current folder.
+#pragma once
+
+#include "platform/file_io.h"
+
+namespace settings::file_io {
+
+// The current folder as the system reports it, by its wide name on Windows
+// so that a folder of any name is found. Throws EIniFileException ("Unable
+// to determine the current directory") when the system cannot tell it.
+Path CurrentDirectory();
+
+}  // namespace settings::file_io
