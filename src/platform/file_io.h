@@ -78,7 +78,8 @@ void CheckWritable(const Path& path);
 void ReplaceFile(const Path& path, std::string_view contents);
 
 // One writer at a time: while a FileLock on a file lives, no other
-// process's FileLock on the same file is granted. It leaves nothing behind
+// process's FileLock on a file in the same folder (the folder a link leads
+// to) is granted, on either system. It leaves nothing behind
 // on disk, and the system releases it when its holder dies. Within one
 // process it may be taken again (a count), so that a caller may hold it
 // around a save that takes it too. Where the system grants no lock (a

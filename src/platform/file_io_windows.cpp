@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -315,11 +316,21 @@ namespace {
 
 // The name of the lock: a named mutex of the session, which the system
 // releases when its holder dies (an abandoned mutex is granted).
+// A name too long for the system ends in a hash of the whole key, so that
+// two folders never share a lock by their names' first characters.
 std::wstring LockName(const std::string& key) {
   std::wstring name = L"Local\\storeconfig:";
   const std::u16string wide = converter::DecodeUtf8(key).value_or(std::u16string());
   for (const char16_t c : wide) name += c == u'\\' ? L'/' : static_cast<wchar_t>(c);
-  return name.substr(0, MAX_PATH - 1);
+  constexpr std::size_t kLongest = MAX_PATH - 1;
+  if (name.size() <= kLongest) return name;
+  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+  for (const char byte : key) {
+    hash = (hash ^ static_cast<unsigned char>(byte)) * 1099511628211ull;
+  }
+  wchar_t digits[17];
+  swprintf(digits, 17, L"%016llx", static_cast<unsigned long long>(hash));
+  return name.substr(0, kLongest - 17) + L"#" + digits;
 }
 
 std::u16string_view Utf16(const std::wstring& text) {
@@ -343,12 +354,16 @@ std::string PathText(const Path& path) {
 
 namespace detail {
 
-// The file's full name in capitals, in UTF-8: one name, however it is
-// spelled.
+// The full name of the file's folder (where a link leads) in capitals, in
+// UTF-8: one name, however it is spelled, as on Linux, where the lock is
+// the folder's.
 std::string LockKey(const Path& path) {
-  std::wstring full(MAX_PATH + 1, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
-  full = length > 0 && length <= MAX_PATH ? full.substr(0, length) : path.native();
+  const Path target = Exists(path) ? FinalPath(path) : path;
+  std::wstring full(GetFullPathNameW(target.c_str(), 0, nullptr, nullptr) + 1, L'\0');
+  const DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()),
+                                        full.data(), nullptr);
+  full = length > 0 && length < full.size() ? full.substr(0, length) : target.native();
+  full = Path(full).parent_path().native();
   CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
   return converter::EncodeUtf8(Utf16(full));
 }

@@ -1,0 +1,15 @@
+#include "cli/commands/command.h"
+
+namespace cli {
+
+std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common) {
+  return {
+      AddShowCommand(app, common),     AddGetCommand(app, common),
+      AddSetCommand(app, common),      AddCheckCommand(app, common),
+#ifndef _WIN32
+      AddLauncherCommand(app, common),
+#endif
+  };
+}
+
+}  // namespace cli

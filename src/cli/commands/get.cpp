@@ -1,0 +1,54 @@
+#include <iostream>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "cli/commands/command.h"
+#include "cli/commands/loaded_settings.h"
+#include "cli/terminal_text.h"
+#include "platform/file_io.h"
+#include "settings/location.h"
+
+namespace cli {
+namespace {
+
+// One value, in the clear.
+int Get(const std::string& key, std::ostream& out, std::ostream& err) {
+  KnownSetting(key);
+  const settings::file_io::Path path = settings::ConfigFilePath();
+  if (!settings::file_io::Exists(path)) {
+    // An empty value and no file at all are not the same to a script.
+    err << "storeconfig-cli: there is no " << MessageToTerminal(settings::file_io::PathText(path))
+        << '\n';
+    return 1;
+  }
+  const Loaded loaded = Load();
+  const auto it = loaded.values.find(key);
+  if (it == loaded.values.end()) {
+    err << "storeconfig-cli: " << key << " could not be read: " << FailureText(loaded.failure)
+        << '\n';
+    return 1;
+  }
+  out << ToTerminal(it->second) << '\n';
+  return 0;
+}
+
+}  // namespace
+
+Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
+  auto key = std::make_shared<std::string>();
+  CLI::App* get = app.add_subcommand("get", "Print one setting's value, in the clear");
+  // The keys as the setting table lists them, in load order.
+  std::string key_names;
+  for (std::size_t i = 0; i < settings::kLoadOrder.size(); ++i) {
+    key_names.append(i == 0                                 ? ""
+                     : i + 1 == settings::kLoadOrder.size() ? " or "
+                                                            : ", ")
+        .append(settings::kLoadOrder[i]);
+  }
+  get->add_option("KEY", *key, key_names)->required();
+  common(get);
+  return {get, [key] { return Get(*key, std::cout, std::cerr); }};
+}
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+// Windows has the installer's shortcut instead.
+#ifndef _WIN32
+#include "cli/launcher.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "cli/commands/command.h"
+
+namespace cli {
+namespace {
+
+struct LauncherOptions {
+  std::string name = LauncherName();
+  std::string output;
+};
+
+}  // namespace
+
+Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common) {
+  auto options = std::make_shared<LauncherOptions>();
+  CLI::App* launcher = app.add_subcommand(
+      "launcher",
+      "Write a desktop entry that starts the window in this folder (or DIR), so that the menu "
+      "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"");
+  launcher
+      ->add_option("--name", options->name,
+                   "The name the menu shows (default: " + LauncherName() + ")")
+      ->type_name("NAME");
+  launcher
+      ->add_option("--output", options->output,
+                   "The folder for the entry, made where missing (default: the user's menu, "
+                   "$XDG_DATA_HOME/applications or ~/.local/share/applications); "
+                   "/usr/local/share/applications puts it in every user's menu")
+      ->type_name("FOLDER");
+  common(launcher);
+  return {launcher, [options] { return Launcher(options->name, options->output, std::cout); }};
+}
+
+}  // namespace cli
+#endif
