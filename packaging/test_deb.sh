@@ -19,11 +19,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/tool.log" ] && cat "$work/tool.log" >&2
-  exit 1
-}
+. "$(dirname "$0")/../src/test_support/shell_helpers.sh"
 
 echo "building the package"
 (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"
@@ -143,7 +139,7 @@ entry_exec=$(sed -n 's/^Exec=//p' "$entry")
 [ "$entry_exec" = storeconfig ] || fail "the store's entry starts '$entry_exec'"
 
 echo "the installed window, started as the store's entry starts it, opens it and ends on Alt+F4"
-source "$(dirname "$0")/../cmake/tests/x11_helpers.sh"
+source "$(dirname "$0")/../src/test_support/x11_helpers.sh"
 start_xvfb
 (cd "$entry_dir" && exec "$work/root/usr/bin/$entry_exec") >"$work/tool.log" 2>&1 &
 tool_pid=$!

@@ -37,8 +37,8 @@ const Control& LabelOf(const Control& field) {
   throw std::logic_error("no label for " + std::string(field.name));
 }
 
-std::array<ControlId, 8> TabOrder() {
-  std::array<ControlId, 8> order{};
+std::array<ControlId, kTabStopCount> TabOrder() {
+  std::array<ControlId, kTabStopCount> order{};
   for (const Control& control : kControls) {
     if (control.tab_order != kNoTabStop)
       order.at(static_cast<std::size_t>(control.tab_order)) = control.id;

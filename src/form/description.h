@@ -4,6 +4,7 @@
 // of the client area, and the setting each field shows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -107,7 +108,12 @@ bool IsMasked(const Control& control);
 const Control& FieldFor(std::string_view key);
 const Control& LabelOf(const Control& field);
 
+// How many controls take the focus: those with a place in the tab order.
+inline constexpr std::size_t kTabStopCount = static_cast<std::size_t>(
+    std::count_if(kControls.begin(), kControls.end(),
+                  [](const Control& control) { return control.tab_order != kNoTabStop; }));
+
 // The controls that take the focus, in tab order.
-std::array<ControlId, 8> TabOrder();
+std::array<ControlId, kTabStopCount> TabOrder();
 
 }  // namespace form

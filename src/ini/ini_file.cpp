@@ -9,8 +9,6 @@
 
 namespace settings {
 
-IniFile::IniFile(file_io::Path file_name) : file_name_(std::move(file_name)) {}
-
 namespace {
 
 // The text of a marked file as UTF-8, without its mark.
@@ -69,25 +67,6 @@ std::optional<std::string> IniSnapshot::FindWhole(std::string_view section,
 bool IniSnapshot::HasSection(std::string_view section) const {
   if (kind_ == file_encoding::Kind::kCodePage936) return ini::HasSection(text_, section);
   return ini::HasSection(text_, file_encoding::CodePageToUtf8(section), ini::Encoding::kUtf8);
-}
-
-std::string IniFile::ReadString(std::string_view section, std::string_view key,
-                                std::string_view default_value) const {
-  return IniSnapshot(file_name_).ReadString(section, key, default_value);
-}
-
-std::optional<std::string> IniFile::Find(std::string_view section, std::string_view key) const {
-  return IniSnapshot(file_name_).Find(section, key);
-}
-
-bool IniFile::HasSection(std::string_view section) const {
-  return IniSnapshot(file_name_).HasSection(section);
-}
-
-void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  IniEdit edit(file_name_);
-  edit.WriteString(section, key, value);
-  edit.Commit();
 }
 
 IniEdit::IniEdit(file_io::Path file_name) : file_name_(std::move(file_name)) {

@@ -1,5 +1,5 @@
-// An INI file on disk, read and written one value at a time. Each read and
-// each write is a separate access to the file; nothing is cached.
+// An INI file on disk: its values read from one snapshot of it, and edited
+// in one replacement of it.
 #pragma once
 
 #include <optional>
@@ -11,36 +11,9 @@
 
 namespace settings {
 
-class IniFile {
- public:
-  // No file access happens here; a missing file is no error.
-  explicit IniFile(file_io::Path file_name);
-
-  const file_io::Path& FileName() const { return file_name_; }
-
-  // The stored value (at most 2047 bytes of it), or `default_value` when the
-  // file, the section or the key is missing. Never creates the file.
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view default_value) const;
-
-  // As ReadString, but nothing where ReadString gives the default.
-  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
-
-  // Whether the file holds the section.
-  bool HasSection(std::string_view section) const;
-
-  // Stores the value at once, durably. Throws EIniFileException
-  // ("Unable to write to <file name>: <reason>") when the file cannot be
-  // written.
-  void WriteString(std::string_view section, std::string_view key, std::string_view value);
-
- private:
-  file_io::Path file_name_;
-};
-
 // The file as one read found it: every value is taken from the same
-// version of the file, however others replace it meanwhile. Reads as
-// IniFile reads; a missing file holds nothing.
+// version of the file, however others replace it meanwhile, as the Windows
+// private-profile functions read it; a missing file holds nothing.
 class IniSnapshot {
  public:
   // Throws EIniFileException when the file exists but cannot be read.

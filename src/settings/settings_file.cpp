@@ -40,6 +40,10 @@ std::string UnscrambleStoredValue(std::string_view stored) {
   return UnscrambleText(scrambled, kCodecKey);
 }
 
+std::string ClearText(const SettingInfo& setting, std::string_view stored) {
+  return setting.secret ? UnscrambleStoredValue(stored) : std::string(stored);
+}
+
 void LoadSettings(const file_io::Path& file, const Receiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
@@ -53,13 +57,9 @@ void LoadSettings(const file_io::Path& file, const Receiver& receiver) {
   for (std::string_view key : kLoadOrder) {
     const SettingInfo& setting = SettingOf(key);
     const std::string& text = stored[static_cast<std::size_t>(&setting - kSettingTable.data())];
-    if (!setting.secret) {
-      receiver(key, text);
-      continue;
-    }
     std::string plain;
     try {
-      plain = UnscrambleStoredValue(text);
+      plain = ClearText(setting, text);
     } catch (const EConvertError&) {
       // Hand over the other values all the same, so that a save does not blank them.
       if (!first_failure) first_failure = std::current_exception();
@@ -94,13 +94,11 @@ std::vector<std::string_view> SetSettings(
       if (given == values.end()) continue;
       std::string text = Trim(given->second);
       if (const auto present = ini.Find(setting.section, setting.key)) {
-        std::optional<std::string> clear = *present;
-        if (setting.secret) {
-          try {
-            clear = UnscrambleStoredValue(*present);
-          } catch (const EConvertError&) {
-            clear.reset();  // a damaged value is rewritten
-          }
+        std::optional<std::string> clear;
+        try {
+          clear = ClearText(setting, *present);
+        } catch (const EConvertError&) {
+          // a damaged value is rewritten
         }
         if (clear == text) continue;
       }

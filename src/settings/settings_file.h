@@ -28,10 +28,13 @@ struct SettingInfo {
   bool secret;
 };
 
+// The key of the server's address, the one setting the CLI's check tries.
+inline constexpr std::string_view kServerAddressKey = "SERVERIPL";
+
 // The six settings, in the order in which SaveSettings asks for and writes
 // them, which is also the order of their lines in a new config.ini.
 inline constexpr std::array<SettingInfo, 6> kSettingTable = {{
-    {"server", "SERVERIPL", true},
+    {"server", kServerAddressKey, true},
     {"server", "DATABASEL", false},
     {"server", "USERIDSAL", false},
     {"server", "USERPASSL", true},
@@ -50,6 +53,10 @@ inline constexpr std::array<std::string_view, 6> kLoadOrder = {
 // trimmed, its first 16 bytes (the value marker) skipped unchecked, the rest
 // unscrambled. Throws EConvertError.
 std::string UnscrambleStoredValue(std::string_view stored);
+
+// The clear text of `setting` from its stored value: a secret unscrambled
+// (throws EConvertError), any other as it stands.
+std::string ClearText(const SettingInfo& setting, std::string_view stored);
 
 // Reads the six settings of `file` (config.ini) and hands each to
 // `receiver` in kLoadOrder, the address and the password

@@ -10,10 +10,7 @@ work=$(mktemp -d /tmp/storeconfig-ansible.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 # The store's user reaches its folder in here.
 chmod 0755 "$work"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/../../../src/test_support/shell_helpers.sh"
 
 # Ansible's own files stay in the scratch folder.
 export ANSIBLE_ROLES_PATH="$here/../roles" ANSIBLE_LOCAL_TEMP="$work/tmp" \

@@ -115,14 +115,12 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
       finding(Subject::kKey, name, State::kMissing, name);
       continue;
     }
-    std::string plain = *stored;
-    if (setting.secret) {
-      try {
-        plain = settings::UnscrambleStoredValue(*stored);
-      } catch (const std::exception& e) {
-        bad(MessageToTerminal(settings::FailureMessage(e)));
-        continue;
-      }
+    std::string plain;
+    try {
+      plain = settings::ClearText(setting, *stored);
+    } catch (const std::exception& e) {
+      bad(MessageToTerminal(settings::FailureMessage(e)));
+      continue;
     }
     if (!text::IsCodePageText(plain)) {
       bad("holds bytes that are no code page 936 text");
@@ -136,11 +134,12 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
       continue;
     }
     finding(Subject::kKey, name, State::kOk, name);
-    if (key == "SERVERIPL") server = plain;
+    if (key == settings::kServerAddressKey) server = plain;
   }
   // The address stays masked in the report: only the key and the port show.
   if (reach_port) {
-    const std::string what = "SERVERIPL:" + std::to_string(*reach_port);
+    const std::string what =
+        std::string(settings::kServerAddressKey) + ":" + std::to_string(*reach_port);
     if (!server || server->empty()) {
       finding(Subject::kReach, what, State::kBad, what + ": no server address to try");
     } else {

@@ -50,9 +50,9 @@ int Show(bool reveal, bool json, std::ostream& out, std::ostream& err) {
       } else {
         report.state = SettingReport::State::kDamaged;
         report.reason = FailureText(loaded.failure);
-        if (stored && setting.secret) {
+        if (stored) {
           try {
-            settings::UnscrambleStoredValue(*stored);
+            settings::ClearText(setting, *stored);
           } catch (const std::exception& e) {
             report.reason = MessageToTerminal(settings::FailureMessage(e));
           }

@@ -1,4 +1,4 @@
-#include "ini/ini_file.h"
+#include "profile_file.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "ini/ini_file.h"
+#include "profile_file.h"
 #include "ini/ini_text.h"
 #include "platform/errors.h"
 

@@ -11,7 +11,7 @@
 
 #include "ini/ini_text.h"
 #include "platform/errors.h"
-#include "settings/value_rules.h"
+#include "ini/value_refused.h"
 
 namespace {
 

@@ -11,17 +11,14 @@ shift 3
 work=$(mktemp -d /tmp/storeconfig-wine-gui.XXXXXX)
 shots=$work
 xvfb_pid=""
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "$0")/../../test_support/shell_helpers.sh"
 cleanup() {
   WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-source "$(dirname "$0")/../../../cmake/tests/x11_helpers.sh"
+source "$(dirname "$0")/../../test_support/x11_helpers.sh"
 export LC_ALL=zh_CN.UTF-8 LOCPATH="$locales"
 # winemenubuilder would copy the shortcuts an installer makes into the
 # desktop's menu, outside the prefix.

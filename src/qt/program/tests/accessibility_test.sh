@@ -22,12 +22,8 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$work/tool.log" >&2 2>/dev/null || true
-  exit 1
-}
-source "$here/../../../../cmake/tests/x11_helpers.sh"
+. "$here/../../../test_support/shell_helpers.sh"
+source "$here/../../../test_support/x11_helpers.sh"
 start_xvfb
 
 # Qt speaks AT-SPI where a screen reader has asked for it; here it is asked

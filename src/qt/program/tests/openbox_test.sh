@@ -21,14 +21,10 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  [ -s "$work/tool.log" ] && cat "$work/tool.log" >&2
-  import -window root "$shots/failure.png" 2>/dev/null || true
-  exit 1
-}
+. "$(dirname "$0")/../../../test_support/shell_helpers.sh"
+on_failure() { import -window root "$shots/failure.png" 2>/dev/null; }
 
-source "$(dirname "$0")/../../../../cmake/tests/x11_helpers.sh"
+source "$(dirname "$0")/../../../test_support/x11_helpers.sh"
 start_xvfb
 openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
 wm_pid=$!

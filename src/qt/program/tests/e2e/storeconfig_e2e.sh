@@ -27,20 +27,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  if [ -s "$work/tool.log" ]; then
-    echo "storeconfig said:" >&2
-    cat "$work/tool.log" >&2
-  fi
+. "$(dirname "$0")/../../../../test_support/shell_helpers.sh"
+on_failure() {
   echo "X server on ${DISPLAY:-none} (pid ${xvfb_pid:-none}):" >&2
   cat "$work/xvfb.log" >&2 2>/dev/null || true
   xdotool search --name "" getwindowname %@ 2>/dev/null | sed 's/^/window: /' >&2 || true
   import -window root "$shots/failure.png" 2>/dev/null || true
-  exit 1
 }
 
-source "$(dirname "$0")/../../../../../cmake/tests/x11_helpers.sh"
+source "$(dirname "$0")/../../../../test_support/x11_helpers.sh"
 start_xvfb
 
 start_tool() {

@@ -1,5 +1,5 @@
 # Helpers for tests that drive a program in an X server of their own.
-# Source it after defining fail() and setting $work (a scratch folder) and
+# Source it after shell_helpers.sh and setting $work (a scratch folder) and
 # $shots (where screenshots go).
 
 # Window names and typed text are UTF-8, whatever the caller's locale.
