@@ -13,13 +13,8 @@ mkdir -p "$shots"
 work=$(mktemp -d /tmp/storeconfig-deb.XXXXXX)
 xvfb_pid=""
 tool_pid=""
-cleanup() {
-  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/../src/test_support/shell_helpers.sh"
+trap cleanup EXIT
 
 echo "building the package"
 (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 || fail "cpack: $(cat "$work/cpack.log")"

@@ -6,10 +6,10 @@
 set -eu
 script=$1
 PATH=$2:$PATH
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
 . "$(dirname "$0")/../../src/test_support/shell_helpers.sh"
+work=$(mktemp -d)
+trap cleanup EXIT
+cd "$work"
 
 printf '\357\273\277# folder;unit;store;server;password\r\nsh-001;华东区;南京路店;10.1.0.10;Pw-001\r\n\r\nsh-002;华东区;淮海路店;10.1.0.11;Pw;002' >utf8.csv
 printf 'sh-003;华东区;人民路店;10.1.0.12;Pw-003\r\nsh-004;华北区;王府井店;10.2.0.1;Pw-004' |

@@ -58,6 +58,15 @@ std::string ListDir(const std::filesystem::path& dir);
 // Settings by key: what a file stores, or plain text.
 using Values = std::map<std::string, std::string, std::less<>>;
 
+// A store's six settings in the clear, in code page 936: 单位 / 门店 7, the
+// server 10.0.0.5, the database pos, the user sa and the password pw.
+inline const Values kSampleSettings = {{"SERVERIPL", "10.0.0.5"},
+                                       {"DATABASEL", "pos"},
+                                       {"USERIDSAL", "sa"},
+                                       {"USERPASSL", "pw"},
+                                       {"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                       {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+
 // The stored form of a secret: the value marker and the scrambled text.
 std::string Stored(std::string_view plain);
 

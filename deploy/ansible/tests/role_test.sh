@@ -7,10 +7,10 @@ set -euo pipefail
 cli=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/storeconfig-ansible.XXXXXX)
-trap 'rm -rf "$work"' EXIT
 # The store's user reaches its folder in here.
 chmod 0755 "$work"
 . "$(dirname "$0")/../../../src/test_support/shell_helpers.sh"
+trap cleanup EXIT
 
 # Ansible's own files stay in the scratch folder.
 export ANSIBLE_ROLES_PATH="$here/../roles" ANSIBLE_LOCAL_TEMP="$work/tmp" \

@@ -636,6 +636,9 @@ TEST_F(Cli, RootInAStoreUsersFolder) {
 // A failure that is not the store's own (here memory running out while a
 // large file is read) is told in the tool's words, not the library's.
 TEST_F(Cli, AFailureOfItsOwnIsToldInTheToolsWords) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory needs more than the limit leaves";
+#endif
   WriteBytes(dir_.File("config.ini"),
              "[server]\r\nDATABASEL=" + std::string(96 << 20, 'x') + "\r\n");
   const Result r = cli::testing::Run(

@@ -49,12 +49,7 @@ class FormLogic : public ::testing::Test {
   FakeView view_;
 };
 
-const settings::testing::Values kPlain = {{"SERVERIPL", "10.0.0.5"},
-                                          {"DATABASEL", "pos"},
-                                          {"USERIDSAL", "sa"},
-                                          {"USERPASSL", "pw"},
-                                          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
-                                          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+const settings::testing::Values& kPlain = settings::testing::kSampleSettings;
 
 TEST_F(FormLogic, FillsEachFieldFromItsSetting) {
   settings::testing::WriteBytes(dir_.File("config.ini"),

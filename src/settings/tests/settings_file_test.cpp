@@ -49,13 +49,11 @@ const std::string kMissing = "'$' is not a valid integer value";
 using testing::ConfigText;
 using testing::Stored;
 
+// The sample settings as a file stores them.
 testing::Values GoodValues() {
-  return {{"SERVERIPL", Stored("192.168.1.20")},
-          {"DATABASEL", "pos"},
-          {"USERIDSAL", "sa"},
-          {"USERPASSL", Stored("s3cret")},
-          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
-          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+  testing::Values stored = testing::kSampleSettings;
+  for (const char* secret : {"SERVERIPL", "USERPASSL"}) stored[secret] = Stored(stored.at(secret));
+  return stored;
 }
 
 using LoadResult = testing::Loaded;
@@ -92,10 +90,10 @@ TEST_F(SettingsFile, LoadHandsOverTheSixValuesInOrder) {
   EXPECT_EQ(r.error, std::nullopt);
   EXPECT_EQ(r.calls, (Calls{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                             {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                            {"SERVERIPL", "192.168.1.20"},
+                            {"SERVERIPL", "10.0.0.5"},
                             {"DATABASEL", "pos"},
                             {"USERIDSAL", "sa"},
-                            {"USERPASSL", "s3cret"}}));
+                            {"USERPASSL", "pw"}}));
 }
 
 TEST_F(SettingsFile, MissingFileFillsThePlainFieldsAndFailsWithDollar) {
@@ -147,10 +145,10 @@ TEST_F(SettingsFile, BadScrambledValuesAreSkippedAndTheFirstFailureRaised) {
     EXPECT_EQ(r.error, c.error);
     Calls expected{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                    {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                   {"SERVERIPL", "192.168.1.20"},
+                   {"SERVERIPL", "10.0.0.5"},
                    {"DATABASEL", "pos"},
                    {"USERIDSAL", "sa"},
-                   {"USERPASSL", "s3cret"}};
+                   {"USERPASSL", "pw"}};
     std::erase_if(expected, [&](const auto& call) {
       return std::find(c.skipped.begin(), c.skipped.end(), call.first) != c.skipped.end();
     });
@@ -394,10 +392,10 @@ TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
   WriteBytes(folder / "config.ini", ConfigText(GoodValues()));
   EXPECT_EQ(Load().values(), testing::Values({{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                                               {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                                              {"SERVERIPL", "192.168.1.20"},
+                                              {"SERVERIPL", "10.0.0.5"},
                                               {"DATABASEL", "pos"},
                                               {"USERIDSAL", "sa"},
-                                              {"USERPASSL", "s3cret"}}));
+                                              {"USERPASSL", "pw"}}));
   EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
             std::vector<std::string_view>{"DATABASEL"});
   EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");

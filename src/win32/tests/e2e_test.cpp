@@ -85,12 +85,7 @@ class Win32Window : public ::testing::Test {
   settings::testing::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
 };
 
-const settings::testing::Values kStore = {{"SERVERIPL", "10.0.0.5"},
-                                          {"DATABASEL", "pos"},
-                                          {"USERIDSAL", "sa"},
-                                          {"USERPASSL", "pw"},
-                                          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
-                                          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+const settings::testing::Values& kStore = settings::testing::kSampleSettings;
 
 TEST_F(Win32Window, FirstStartWithoutConfigIni) {
   Program program(Folder());

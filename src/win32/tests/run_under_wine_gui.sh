@@ -12,10 +12,8 @@ work=$(mktemp -d /tmp/storeconfig-wine-gui.XXXXXX)
 shots=$work
 xvfb_pid=""
 . "$(dirname "$0")/../../test_support/shell_helpers.sh"
-cleanup() {
+on_cleanup() {
   WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
 }
 trap cleanup EXIT
 source "$(dirname "$0")/../../test_support/x11_helpers.sh"

@@ -39,13 +39,12 @@ void WriteFile(const QString& path, const std::string& bytes) {
 using settings::testing::Stored;
 
 // A config.ini in code page 936: 单位 / 门店 7.
-std::string GoodConfig(const std::string& server = Stored("10.0.0.5")) {
-  return settings::testing::ConfigText({{"SERVERIPL", server},
-                                        {"DATABASEL", "pos"},
-                                        {"USERIDSAL", "sa"},
-                                        {"USERPASSL", Stored("pw")},
-                                        {"UNITNAME", "\xB5\xA5\xCE\xBB"},
-                                        {"STORENAME", "\xC3\xC5\xB5\xEA 7"}});
+std::string GoodConfig(
+    const std::string& server = Stored(settings::testing::kSampleSettings.at("SERVERIPL"))) {
+  settings::testing::Values stored = settings::testing::kSampleSettings;
+  stored["SERVERIPL"] = server;
+  stored["USERPASSL"] = Stored(stored.at("USERPASSL"));
+  return settings::testing::ConfigText(stored);
 }
 
 settings::testing::Values LoadedSettings() { return settings::testing::LoadAll().values(); }

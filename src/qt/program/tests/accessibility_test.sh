@@ -16,13 +16,8 @@ fi
 work=$(mktemp -d /tmp/storeconfig-a11y.XXXXXX)
 xvfb_pid=""
 tool_pid=""
-cleanup() {
-  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$here/../../../test_support/shell_helpers.sh"
+trap cleanup EXIT
 source "$here/../../../test_support/x11_helpers.sh"
 start_xvfb
 

@@ -14,14 +14,8 @@ mkdir "$work/store"
 xvfb_pid=""
 wm_pid=""
 tool_pid=""
-cleanup() {
-  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/../../../test_support/shell_helpers.sh"
+trap cleanup EXIT
 on_failure() { import -window root "$shots/failure.png" 2>/dev/null; }
 
 source "$(dirname "$0")/../../../test_support/x11_helpers.sh"

@@ -19,15 +19,9 @@ mkdir "$work/store"
 
 xvfb_pid=""
 tool_pid=""
-cleanup() {
-  [ -n "$tool_pid" ] && kill "$tool_pid" 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-  chmod -R u+w "$work" 2>/dev/null || true
-  rm -rf "$work"
-}
+. "$(dirname "$0")/../../../../test_support/shell_helpers.sh"
 trap cleanup EXIT
 
-. "$(dirname "$0")/../../../../test_support/shell_helpers.sh"
 on_failure() {
   echo "X server on ${DISPLAY:-none} (pid ${xvfb_pid:-none}):" >&2
   cat "$work/xvfb.log" >&2 2>/dev/null || true
