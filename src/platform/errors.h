@@ -1,5 +1,5 @@
-// The failures of the settings store. Each carries the message the operator
-// sees in the error box.
+// The failures the core raises, from the platform up. Each carries the
+// message the operator sees in the error box or on the terminal.
 #pragma once
 
 #include <new>
