@@ -1,7 +1,6 @@
 // storeconfig-cli: prepares and checks config.ini without the window.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdint>
 #include <exception>
 #include <iostream>
 #include <optional>

@@ -354,18 +354,20 @@ std::string PathText(const Path& path) {
 
 namespace detail {
 
-// The full name of the file's folder (where a link leads) in capitals, in
-// UTF-8: one name, however it is spelled, as on Linux, where the lock is
-// the folder's.
+// The final name of the file's folder (where a link leads) in capitals, in
+// UTF-8: one name, however it is spelled and whether the file exists yet,
+// as on Linux, where the lock is the folder's.
 std::string LockKey(const Path& path) {
-  const Path target = Exists(path) ? FinalPath(path) : path;
-  std::wstring full(GetFullPathNameW(target.c_str(), 0, nullptr, nullptr) + 1, L'\0');
-  const DWORD length = GetFullPathNameW(target.c_str(), static_cast<DWORD>(full.size()),
-                                        full.data(), nullptr);
-  full = length > 0 && length < full.size() ? full.substr(0, length) : target.native();
-  full = Path(full).parent_path().native();
-  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-  return converter::EncodeUtf8(Utf16(full));
+  std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) + 1, L'\0');
+  const DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  const Path file = length > 0 && length < full.size() ? Path(full.substr(0, length)) : path;
+  // Both in the system's final form, so that the name is the same before
+  // and after the first save.
+  std::wstring folder =
+      (Exists(file) ? FinalPath(file).parent_path() : FinalPath(file.parent_path())).native();
+  CharUpperBuffW(folder.data(), static_cast<DWORD>(folder.size()));
+  return converter::EncodeUtf8(Utf16(folder));
 }
 
 std::intptr_t AcquireLock(const std::string& key) {
