@@ -17,7 +17,6 @@
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "settings/location.h"
-#include "settings/scrambler.h"
 #include "settings/settings_file.h"
 #include "text/code_page_text.h"
 #include "text/save_check.h"

@@ -13,7 +13,7 @@
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "settings/location.h"
-#include "settings/scrambler.h"
+#include "settings/settings_file.h"
 
 namespace cli {
 namespace {
