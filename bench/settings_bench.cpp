@@ -19,6 +19,7 @@
 #include "ini/ini_text.h"
 #include "settings/location.h"
 #include "settings/settings.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void WriteConfig(std::size_t bytes) {
     out << line;
   }
   out << "[server]\r\nSERVERIPL=" << settings::kValueMarker
-      << settings::ScrambleText("192.168.10.20", settings::kCodecKey)
+      << settings::ScrambleText("198.51.100.20", settings::kCodecKey)
       << "\r\nDATABASEL=pos\r\nUSERIDSAL=sa\r\nUSERPASSL=" << settings::kValueMarker
       << settings::ScrambleText("secret", settings::kCodecKey)
       << "\r\n[unitsinfo]\r\nUNITNAME=unit\r\nSTORENAME=store\r\n";
@@ -182,6 +183,37 @@ void BM_LoadAndSave(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_LoadAndSave)->Arg(0)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the lookup of config.ini, name by name through folder descriptors,
+// costs a set: the lookup alone of a path seven folders deep, against a
+// whole set of one changed value in that folder (which looks the file up
+// once itself), alternated. "lookup_share" is the ratio of their medians;
+// the goal is at most 0.05.
+void BM_LookupAgainstSet(benchmark::State& state) {
+  const ScratchDir dir;
+  const std::filesystem::path deep = std::filesystem::current_path() / "srv/pos/chain/east/17/a/b";
+  std::filesystem::create_directories(deep);
+  std::filesystem::current_path(deep);
+  WriteConfig(0);
+  const settings::file_io::Path file = deep / "config.ini";
+  std::vector<double> sets;
+  std::vector<double> lookups;
+  int round = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    settings::SetSettings(file, {{"UNITNAME", std::to_string(++round)}});
+    sets.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+    state.PauseTiming();
+    const auto lookup_start = Clock::now();
+    const settings::file_io::File found(file);
+    benchmark::DoNotOptimize(&found);
+    lookups.push_back(std::chrono::duration<double>(Clock::now() - lookup_start).count());
+    state.ResumeTiming();
+  }
+  state.counters["lookup_us"] = Median(lookups) * 1e6;
+  state.counters["lookup_share"] = Median(lookups) / Median(sets);
+}
+BENCHMARK(BM_LookupAgainstSet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -118,7 +118,7 @@ done
 
 echo "a config.ini prepared by the installed storeconfig-cli"
 mkdir "$work/store"
-printf '10.8.0.1\nsecret\n' | "$cli" set --dir "$work/store" SERVERIPL USERPASSL UNITNAME=unit \
+printf '203.0.113.81\nsecret\n' | "$cli" set --dir "$work/store" SERVERIPL USERPASSL UNITNAME=unit \
   STORENAME=store DATABASEL=pos USERIDSAL=sa || fail "storeconfig-cli set"
 "$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check"
 

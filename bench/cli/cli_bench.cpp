@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
   std::filesystem::current_path(pattern);
   // A complete config.ini to show and to change.
   std::FILE* secrets = std::fopen("secrets", "w");
-  std::fputs("10.1.0.10\nPw-001\n", secrets);
+  std::fputs("192.0.2.10\nPw-001\n", secrets);
   std::fclose(secrets);
   TimeRun({cli, "set", "UNITNAME=华东区", "STORENAME=南京路店", "DATABASEL=pos",
            "USERIDSAL=pos_user", "SERVERIPL", "USERPASSL"},

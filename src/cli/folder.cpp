@@ -38,16 +38,14 @@ std::string FolderProblem(const std::string& dir) {
   return "";
 }
 
-void EnterFolder(const std::string& dir) {
+settings::file_io::Folder OpenFolder(const std::string& dir) {
+  if (dir.empty()) return settings::file_io::Folder::Current();
 #ifdef _WIN32
-  if (SetCurrentDirectoryW(Wide(dir).c_str()) == 0) {
-    throw UsageError("cannot enter " + dir + ": error " + std::to_string(GetLastError()));
-  }
+  const std::filesystem::path path(Wide(dir));
 #else
-  std::error_code error;
-  std::filesystem::current_path(dir, error);
-  if (error) throw UsageError("cannot enter " + dir + ": " + error.message());
+  const std::filesystem::path path(dir);
 #endif
+  return settings::file_io::Folder::Open(path);
 }
 
 }  // namespace cli

@@ -101,9 +101,9 @@ std::string LauncherFileName(const std::string& folder) {
   return std::string("storeconfig-") + hex + ".desktop";
 }
 
-int Launcher(const std::string& name, const std::string& output, std::ostream& out) {
-  // The store's folder, in the tool's own words where it cannot be found.
-  const std::string folder = settings::ConfigFilePath().parent_path().string();
+int Launcher(const std::filesystem::path& store, const std::string& name, const std::string& output,
+             std::ostream& out) {
+  const std::string folder = store.string();
   RequireText(folder, "the folder's name");
   RequireText(name, "the name");
   if (name.empty()) throw UsageError("the name is empty");

@@ -2,6 +2,7 @@
 // operator edits the config.ini the client application reads.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
 #include <string>
 
@@ -23,6 +24,7 @@ std::string LauncherFileName(const std::string& folder);
 // into the user's menu
 // ($XDG_DATA_HOME/applications, else ~/.local/share/applications). Prints
 // "changed   FILE" or, when the file already says the same, "unchanged FILE".
-int Launcher(const std::string& name, const std::string& output, std::ostream& out);
+int Launcher(const std::filesystem::path& store, const std::string& name, const std::string& output,
+             std::ostream& out);
 
 }  // namespace cli

@@ -85,9 +85,9 @@ int main(int argc, char* argv[]) {
   }
 
   try {
-    if (!dir.empty()) cli::EnterFolder(dir);
+    const settings::file_io::Folder folder = cli::OpenFolder(dir);
     for (const cli::Command& command : commands) {
-      if (*command.app) return command.run();
+      if (*command.app) return command.run(folder);
     }
     return 2;  // CLI11 has required one of them
   } catch (const cli::UsageError& e) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 #else
 #include <langinfo.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -23,6 +24,26 @@ bool LocaleIsCodePage936() {
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
   const std::string_view codeset = ::nl_langinfo(CODESET);
   return codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936";
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+
+// Whether `handle` is a console rather than a file or a pipe.
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+#endif
+
+bool OutputIsTerminal() {
+#ifdef _WIN32
+  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+#else
+  return ::isatty(STDOUT_FILENO) != 0;
 #endif
 }
 
@@ -160,8 +181,7 @@ namespace {
 class HandleBuffer : public LineBuffer {
  public:
   explicit HandleBuffer(DWORD which) : handle_(GetStdHandle(which)) {
-    DWORD mode = 0;
-    console_ = GetConsoleMode(handle_, &mode) != 0;
+    console_ = IsConsole(handle_);
     const char* utf8 = std::getenv(kUtf8OutputVariable);
     if (utf8 != nullptr && std::string_view(utf8) == "1") {
       code_page_ = CP_UTF8;

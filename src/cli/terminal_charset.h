@@ -16,6 +16,10 @@ namespace cli {
 // read and written as UTF-16.
 bool LocaleIsCodePage936();
 
+// Whether standard output is a terminal (on Windows a console, which the
+// program writes as Unicode) rather than a file or a pipe.
+bool OutputIsTerminal();
+
 // Code page 936 text as UTF-8; bytes that are no such text stay as they are.
 std::string TerminalToUtf8(std::string_view code_page_bytes);
 

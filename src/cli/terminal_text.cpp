@@ -1,5 +1,6 @@
 #include "cli/terminal_text.h"
 
+#include "cli/terminal_charset.h"
 #include "cli/usage_error.h"
 #include "text/code_page_text.h"
 #include "text/save_check.h"
@@ -8,6 +9,32 @@ namespace cli {
 
 std::string ToTerminal(std::string_view code_page_bytes) {
   return text::ToUtf8(text::ToUnicode(code_page_bytes));
+}
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  // A byte of a longer UTF-8 sequence is never below 0x80: each byte stands
+  // for itself here.
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += '\\';
+      out += static_cast<char>('0' + (byte >> 6));
+      out += static_cast<char>('0' + ((byte >> 3) & 7));
+      out += static_cast<char>('0' + (byte & 7));
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string PrintedValue(std::string_view code_page_bytes) {
+  const std::string utf8 = ToTerminal(code_page_bytes);
+  return OutputIsTerminal() ? EscapeControls(utf8) : utf8;
 }
 
 std::string Masked(std::string_view code_page_bytes) {
@@ -26,6 +53,8 @@ std::string MessageToTerminal(std::string_view message) {
   return text::ToUtf8(text::MessageToUnicode(message));
 }
 
+bool RefusedControl(char16_t c) { return (c < 0x20 || c == 0x7F) && c != u'\t'; }
+
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting) {
   const auto unicode = text::FromUtf8(utf8);
   if (!unicode) {
@@ -41,7 +70,7 @@ std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& set
   // The client application would read a control character as it stands;
   // a tab is a character of the text. Line ends are the one-line rule's.
   for (const char16_t c : *unicode) {
-    if ((c < 0x20 || c == 0x7F) && c != u'\t' && !settings::BreaksLine(c)) {
+    if (RefusedControl(c) && !settings::BreaksLine(c)) {
       throw UsageError(std::string(setting.key) +
                        ": a value holds no control characters (but the tab)");
     }

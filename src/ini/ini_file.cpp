@@ -33,8 +33,8 @@ std::optional<std::string> FindAsStored(const std::string& text, file_encoding::
 
 }  // namespace
 
-IniSnapshot::IniSnapshot(const file_io::Path& file_name) {
-  auto contents = file_io::ReadFile(file_name);
+IniSnapshot::IniSnapshot(const file_io::File& file) {
+  auto contents = file_io::ReadFile(file);
   if (!contents) return;
   exists_ = true;
   kind_ = file_encoding::Detect(*contents);
@@ -69,17 +69,17 @@ bool IniSnapshot::HasSection(std::string_view section) const {
   return ini::HasSection(text_, file_encoding::CodePageToUtf8(section), ini::Encoding::kUtf8);
 }
 
-IniEdit::IniEdit(file_io::Path file_name) : file_name_(std::move(file_name)) {
+IniEdit::IniEdit(file_io::File file) : file_(std::move(file)) {
   std::optional<std::string> contents;
   try {
     // Room for six values and their lines, so that setting them moves nothing.
     constexpr std::size_t kRoom = 6 * (ini::kMaxValueLength + 256);
-    contents = file_io::ReadFile(file_name_, kRoom);
+    contents = file_io::ReadFile(file_, kRoom);
   } catch (const file_io::FileError& e) {
     // What cannot be read cannot be kept: refuse rather than lose it.
-    file_io::FailWrite(file_name_, e.reason());
+    file_io::FailWrite(file_.path(), e.reason());
   }
-  file_io::CheckWritable(file_name_);
+  file_io::CheckWritable(file_);
   text_ = std::move(contents).value_or("");
   kind_ = file_encoding::Detect(text_);
   if (kind_ != file_encoding::Kind::kCodePage936) text_ = Utf8Text(text_, kind_);
@@ -110,12 +110,12 @@ bool IniEdit::Holds(std::string_view section, std::string_view key) const {
 
 void IniEdit::Commit() {
   if (kind_ == file_encoding::Kind::kCodePage936) {
-    file_io::ReplaceFile(file_name_, text_);
+    file_io::ReplaceFile(file_, text_);
     return;
   }
   std::string bytes(file_encoding::Mark(kind_));
   bytes += kind_ == file_encoding::Kind::kUtf16Le ? file_encoding::Utf8ToUtf16Le(text_) : text_;
-  file_io::ReplaceFile(file_name_, bytes);
+  file_io::ReplaceFile(file_, bytes);
 }
 
 }  // namespace settings

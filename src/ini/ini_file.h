@@ -17,7 +17,7 @@ namespace settings {
 class IniSnapshot {
  public:
   // Throws EIniFileException when the file exists but cannot be read.
-  explicit IniSnapshot(const file_io::Path& file_name);
+  explicit IniSnapshot(const file_io::File& file);
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
@@ -47,7 +47,7 @@ class IniEdit {
  public:
   // Reads the file. Throws EIniFileException ("Unable to write to <file
   // name>: <reason>") when it exists but cannot be read or written.
-  explicit IniEdit(file_io::Path file_name);
+  explicit IniEdit(file_io::File file);
 
   // In a file marked UTF-8 or UTF-16LE, a value equal to what a read gives
   // is left as it stands, characters without a code page 936 form included.
@@ -60,7 +60,7 @@ class IniEdit {
   void Commit();
 
  private:
-  file_io::Path file_name_;
+  file_io::File file_;
   file_encoding::Kind kind_;
   std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };

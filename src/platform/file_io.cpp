@@ -1,6 +1,7 @@
 // What the file layers of both systems share.
 #include "platform/file_io.h"
 
+#include <system_error>
 #include <utility>
 
 namespace settings::file_io {
@@ -30,6 +31,16 @@ namespace detail {
 
 Path::string_type TempPrefix(const Path& file_name) {
   return (Path(".").native() + file_name.native()) + Path(".saving-").native();
+}
+
+Path Absolute(const Path& path) {
+  std::error_code error;
+  Path absolute = std::filesystem::absolute(path, error);
+  if (error) return path;
+  while ((!absolute.has_filename() || absolute.filename() == ".") && absolute.has_relative_path()) {
+    absolute = absolute.parent_path();
+  }
+  return absolute;
 }
 
 }  // namespace detail

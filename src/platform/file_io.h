@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,7 +41,58 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 // Symbolic links: a link is followed only where it belongs to root or to
 // this process's user; a link of another user (which a store's user may put
 // in a folder of theirs, for root to write through) refuses the read and
-// the write with the reason, and nothing is touched where it leads.
+// the write with the reason, and nothing is touched where it leads. The
+// rule holds for every name on the path, not only the file's own.
+
+namespace detail {
+struct HeldFolder;
+struct Place;
+}  // namespace detail
+
+// A folder held open (on Linux, by a descriptor): its path is looked up
+// once, one name at a time under the link rule above, and what is done in
+// it later is done in that very folder, however its path is renamed or
+// replaced meanwhile. On Windows, where making a link takes a privilege a
+// store's user lacks, it is the folder's path.
+class Folder {
+ public:
+  // Where the path leads to no folder, or through a link that is not
+  // followed, nothing is held, and each operation on a file in it fails
+  // with the reason.
+  static Folder Open(const Path& path);
+  // The current folder; its path as the system reports it.
+  static Folder Current();
+
+  const Path& path() const { return path_; }
+  // Nothing where the folder could not be held (Windows: always nothing).
+  const std::shared_ptr<const detail::HeldFolder>& held() const { return held_; }
+
+ private:
+  Folder(Path path, std::shared_ptr<const detail::HeldFolder> held);
+  Path path_;
+  std::shared_ptr<const detail::HeldFolder> held_;
+};
+
+// A file as the operations below find it: the folder that holds it (after
+// its links, each under the rule above) held open, and its name there.
+// Looked up once, when it is made: a load or a save that works on one File
+// reads, locks and replaces the file in one folder. What the lookup met
+// (a link refused, a folder missing) is told by the operation that needs it.
+class File {
+ public:
+  // `path` looked up from the current folder, or from the root where it is
+  // absolute.
+  File(const Path& path);  // NOLINT(google-explicit-constructor): a path names a file
+  File(const Folder& folder, const Path& name);
+
+  // The path as messages quote it.
+  const Path& path() const { return path_; }
+  const detail::Place& place() const { return *place_; }
+
+ private:
+  Path path_;
+  std::shared_ptr<const detail::Place> place_;
+};
 
 // The bytes of the file at `path`, or nothing when it does not exist.
 // Throws FileError ("Unable to read <path>: <reason>") when it exists but
@@ -48,17 +100,18 @@ inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 // nothing blocks on opening it.
 // `spare` bytes of room are kept behind the contents, for an edit that
 // grows them without moving them.
-std::optional<std::string> ReadFile(const Path& path, std::size_t spare = 0);
+std::optional<std::string> ReadFile(const File& file, std::size_t spare = 0);
 
 // Whether anything is named `path`: a file, a folder, a link (one that
-// leads nowhere too), with the path as the store names it.
-bool Exists(const Path& path);
+// leads nowhere too), with the path as the store names it; behind a link
+// that is not followed, that link.
+bool Exists(const File& file);
 
 // Whether ReplaceFile would replace the file at `path`: it asks the very
 // questions the save asks, and throws FileError ("Unable to write to
 // <path>: <reason>") where the save would fail on them. A missing file
 // passes where its folder takes a new one.
-void CheckWritable(const Path& path);
+void CheckWritable(const File& file);
 
 // Replaces the contents of the file at `path` (creating it when missing) so
 // that a crash at any moment leaves either the old or the new contents: the
@@ -67,15 +120,17 @@ void CheckWritable(const Path& path);
 // file keeps its permission bits and, where allowed, its owner (on Windows
 // its access list, its creation time and its marks: hidden, system,
 // archive). A new file
-// takes the umask's bits; one that root creates in a folder of another user
-// belongs to the folder's owner and group, as if that user had made it. A
+// takes the umask's bits, and in a folder its group shares (group-writable,
+// set-group-ID) the group's reading and writing too; one that root creates
+// in a folder of another user belongs to the folder's owner and group, as if
+// that user had made it. A
 // file that may not be written is refused even where its folder would allow
 // the rename. Where the folder takes no replacement (no write access, or
 // another user's file in a sticky folder), or a replacement could not keep
 // the file's group, a writable file is rewritten in place.
 // Throws FileError ("Unable to write to <path>: <reason>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
-void ReplaceFile(const Path& path, std::string_view contents);
+void ReplaceFile(const File& file, std::string_view contents);
 
 // One writer at a time: while a FileLock on a file lives, no other
 // process's FileLock on a file in the same folder (the folder a link leads
@@ -86,7 +141,7 @@ void ReplaceFile(const Path& path, std::string_view contents);
 // folder that may not be read), the writer goes on without one.
 class FileLock {
  public:
-  explicit FileLock(const Path& path);
+  explicit FileLock(const File& file);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
@@ -99,18 +154,23 @@ namespace detail {
 // What each system brings to FileLock: the key of the file's lock (files
 // with the same key share it), and the lock itself (-1 where none was
 // granted).
-std::string LockKey(const Path& path);
-std::intptr_t AcquireLock(const std::string& key);
+std::string LockKey(const File& file);
+std::intptr_t AcquireLock(const File& file, const std::string& key);
 void ReleaseLock(std::intptr_t handle);
 
 // The start of the names of the temporary files a save of the file named
 // `file_name` makes beside it: hidden on Linux, and named so that no file
 // of the operator's is taken for one. RemoveLeftovers removes them.
 Path::string_type TempPrefix(const Path& file_name);
+
+// `path` made absolute from the current folder, as messages quote a folder
+// (without a final separator); names are neither looked up nor folded, so
+// that "link/.." keeps its meaning.
+Path Absolute(const Path& path);
 }  // namespace detail
 
 // Removes what a save that died left beside `path` (its temporary files).
 // Only while holding the FileLock on `path`: then no live save has one.
-void RemoveLeftovers(const Path& path);
+void RemoveLeftovers(const File& file);
 
 }  // namespace settings::file_io

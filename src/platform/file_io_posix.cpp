@@ -8,100 +8,156 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <random>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/place_posix.h"
 
 namespace settings::file_io {
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-  // Closes now and reports whether the close succeeded.
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
+using detail::Fd;
+using detail::Place;
 
 // The system's words for `error` (an errno value).
 std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-[[noreturn]] void FailWriteCode(const std::string& path, int error) {
-  FailWrite(path, Reason(error));
+[[noreturn]] void FailWriteCode(const Path& path, int error) { FailWrite(path, Reason(error)); }
+
+// A second descriptor of the same open folder.
+Fd Duplicate(const Fd& fd) { return Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0)); }
+
+// The folder `fd` names, opened again to be read, flushed or locked (an
+// O_PATH descriptor can do none of those).
+Fd OpenToRead(const Fd& fd) {
+  return Fd(::openat(fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// The prefix of the temporary files beside `target`.
-std::string TempPrefixBeside(const std::string& target) {
-  return detail::TempPrefix(Path(target).filename());
-}
-
-// Where the links of a path lead, or why they are not followed.
-struct Resolved {
-  std::string target;   // the file the links finally name, which may not exist yet
-  std::string refusal;  // empty when every link was followed
-};
-
-// A link is followed only where root or this process's user owns it, the
-// rule the kernel applies in shared folders: a link that another user put
-// in a folder of theirs never leads this process's writes elsewhere. Each
-// link is read from the very entry whose owner was checked.
-Resolved ResolveLinks(const std::string& path) {
-  Resolved resolved{path, {}};
-  for (int hops = 0; hops < 40; ++hops) {
-    const std::string& current = resolved.target;
-    Fd link(::open(current.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    struct stat st {};
-    if (!link.valid() || ::fstat(link.get(), &st) != 0 || !S_ISLNK(st.st_mode)) return resolved;
-    if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-      const std::string owner = "user " + std::to_string(st.st_uid);
-      resolved.refusal =
-          current == path
-              ? "it is a symbolic link of " + owner + ", and links of other users are not followed"
-              : "it leads through " + current + ", a symbolic link of " + owner +
-                    ", and links of other users are not followed";
-      return resolved;
-    }
-    std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-    const ssize_t length = ::readlinkat(link.get(), "", target.data(), target.size());
-    if (length < 0) return resolved;
-    target.resize(static_cast<std::size_t>(length));
-    resolved.target = target.starts_with('/') ? target : DirectoryOf(current) + "/" + target;
+// The names of `path`, in order; doubled and trailing slashes name nothing.
+std::deque<std::string> Names(const std::string& path) {
+  std::deque<std::string> names;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.push_back(path.substr(start, end - start));
+    start = end + 1;
   }
-  return resolved;
+  return names;
 }
 
-// The links of `path` followed, or the operation refused by `fail`.
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+// The most links one lookup follows, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+// Looks `path` up name by name from the folder `start` (from the root where
+// `path` is absolute), as the kernel would, but for its links: a link is
+// followed only where root or this process's user owns it, the rule the
+// kernel applies in shared folders, and each link is read from the very
+// entry whose owner was checked. Every folder on the way is entered by its
+// descriptor, so no name is looked up twice. `shown` is the path as
+// messages quote it, `above` the text of the folder `start` names there.
+Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
+             const std::string& above) {
+  Place place;
+  const bool absolute = path.starts_with('/');
+  Fd folder = absolute ? Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)) : Duplicate(start);
+  if (!folder.valid()) {
+    place.error = errno;
+    return place;
+  }
+  std::string walked = absolute ? "/" : above;
+  std::deque<std::string> names = Names(path);
+  if (names.empty()) names.push_back(".");
+  // The path's own names are at the back; a link's go in front of them.
+  std::size_t own = names.size();
+  int links = 0;
+  for (;;) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    if (names.size() < own) {
+      own = names.size();
+      if (own == 0) {
+        place.named_folder = Duplicate(folder);
+        place.named = name;
+      }
+    }
+    const bool last = names.empty();
+    if (name == "." && !last) continue;
+    const std::string here = name == "." ? walked : Joined(walked, name);
+    Fd entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!entry.valid() || ::fstat(entry.get(), &st) != 0) {
+      if (last && errno == ENOENT) {  // a file not made yet
+        place.folder = std::move(folder);
+        place.name = std::move(name);
+        return place;
+      }
+      place.error = errno;
+      return place;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+        const std::string owner = "user " + std::to_string(st.st_uid);
+        place.refusal = here == shown ? "it is a symbolic link of " + owner +
+                                            ", and links of other users are not followed"
+                                      : "it leads through " + here + ", a symbolic link of " +
+                                            owner + ", and links of other users are not followed";
+        place.folder = std::move(folder);
+        place.name = std::move(name);
+        return place;
+      }
+      std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+      const ssize_t length = ::readlinkat(entry.get(), "", target.data(), target.size());
+      if (length <= 0 || ++links > kMaxLinks) {
+        place.error = length < 0 ? errno : ELOOP;
+        return place;
+      }
+      target.resize(static_cast<std::size_t>(length));
+      std::deque<std::string> more = Names(target);
+      if (more.empty() || (last && target.ends_with('/'))) more.push_back(".");
+      names.insert(names.begin(), more.begin(), more.end());
+      if (target.starts_with('/')) {
+        folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        walked = "/";
+        if (!folder.valid()) {
+          place.error = errno;
+          return place;
+        }
+      }
+      continue;
+    }
+    if (last) {
+      place.folder = std::move(folder);
+      place.name = std::move(name);
+      return place;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+      place.error = ENOTDIR;
+      return place;
+    }
+    folder = std::move(entry);
+    walked = here;
+  }
+}
+
+// The folder a path names, or why it does not name one.
 template <class Fail>
-std::string FollowLinks(const std::string& path, Fail fail) {
-  Resolved resolved = ResolveLinks(path);
-  if (!resolved.refusal.empty()) fail(path, std::move(resolved.refusal));
-  return std::move(resolved.target);
+const Place& Usable(const File& file, Fail fail) {
+  const Place& place = file.place();
+  if (!place.refusal.empty()) fail(file.path(), place.refusal);
+  return place;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -116,22 +172,23 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-void SyncDirectory(const std::string& dir) {
-  Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(const Fd& folder) {
+  const Fd fd = OpenToRead(folder);
   if (fd.valid()) ::fsync(fd.get());  // not every file system can; the rename stands
 }
 
-// A new file beside `dir`'s others, named `prefix` and six random letters
-// and digits, created with `mode` as the system applies the umask to it.
-Fd CreateTemp(const std::string& dir, const std::string& prefix, mode_t mode, std::string& name) {
+// A new file in `folder`, named `prefix` and six random letters and digits,
+// created with `mode` as the system applies the umask to it.
+Fd CreateTemp(const Fd& folder, const std::string& prefix, mode_t mode, std::string& name) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = dir + "/" + prefix;
+    name = prefix;
     for (int i = 0; i < 6; ++i) name += kLetters[pick(random)];
-    Fd fd(::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    Fd fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   mode));
     if (fd.valid() || errno != EEXIST) return fd;
   }
   return Fd();
@@ -140,22 +197,20 @@ Fd CreateTemp(const std::string& dir, const std::string& prefix, mode_t mode, st
 // How a save of a file goes: decided once, for the save itself and for
 // whoever asks beforehand whether it would succeed.
 struct SavePlan {
-  std::string target;  // after the links
-  std::string dir;
   bool exists = false;
   struct stat old {};
+  struct stat folder {};
   // The folder takes no replacement of the file, so it is rewritten where it
   // stands.
   bool in_place = false;
 };
 
-// Whether this process may put a new file in `dir` and rename it over
+// Whether this process may put a new file in the folder and rename it over
 // `old` there (errno set where not): a folder it may write, and in a
 // folder with the sticky bit a file of its own or a folder of its own.
-bool FolderTakesReplacement(const std::string& dir, const struct stat* old) {
-  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return false;
-  struct stat folder {};
-  if (old == nullptr || ::geteuid() == 0 || ::stat(dir.c_str(), &folder) != 0) return true;
+bool FolderTakesReplacement(const Place& place, const struct stat& folder, const struct stat* old) {
+  if (::faccessat(place.folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) return false;
+  if (old == nullptr || ::geteuid() == 0) return true;
   if ((folder.st_mode & S_ISVTX) != 0 && old->st_uid != ::geteuid() &&
       folder.st_uid != ::geteuid()) {
     errno = EPERM;
@@ -173,18 +228,22 @@ bool InGroup(gid_t gid) {
   return std::find(groups.begin(), groups.end(), gid) != groups.end();
 }
 
-SavePlan PlanSave(const std::string& path) {
+SavePlan PlanSave(const File& file) {
+  const Path& path = file.path();
+  const Place& place = Usable(file, FailWrite);
+  if (!place.folder.valid()) FailWriteCode(path, place.error);
   SavePlan plan;
-  plan.target = FollowLinks(path, FailWrite);
-  plan.dir = DirectoryOf(plan.target);
-  plan.exists = ::lstat(plan.target.c_str(), &plan.old) == 0;
+  if (::fstat(place.folder.get(), &plan.folder) != 0) FailWriteCode(path, errno);
+  plan.exists =
+      ::fstatat(place.folder.get(), place.name.c_str(), &plan.old, AT_SYMLINK_NOFOLLOW) == 0;
   if (plan.exists) {
     if (!S_ISREG(plan.old.st_mode)) FailWrite(path, std::string(kNotARegularFile));
     // The file itself must be writable, not only its folder.
-    Fd probe(::open(plan.target.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    Fd probe(::openat(place.folder.get(), place.name.c_str(),
+                      O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!probe.valid()) FailWriteCode(path, errno);
   }
-  if (!FolderTakesReplacement(plan.dir, plan.exists ? &plan.old : nullptr)) {
+  if (!FolderTakesReplacement(place, plan.folder, plan.exists ? &plan.old : nullptr)) {
     if (!plan.exists) FailWriteCode(path, errno);
     plan.in_place = true;
   }
@@ -195,22 +254,32 @@ SavePlan PlanSave(const std::string& path) {
   return plan;
 }
 
-// The owner a new file takes: where root creates it in a folder that
-// belongs to another user, that user and the folder's group, as if the user
-// had made it, so that the user can still save it.
-void GiveNewFileToFolderOwner(int fd, const std::string& dir) {
-  struct stat folder {};
-  if (::geteuid() != 0 || ::stat(dir.c_str(), &folder) != 0 || folder.st_uid == 0) return;
-  // Where even root may not give a file away (a network file system), it
-  // stays root's; the save itself still stands.
-  if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) return;
+// What a new file takes from its folder. Where root creates it in a folder
+// that belongs to another user: that user and the folder's group, as if the
+// user had made it, so that the user can still save it. In a folder its
+// group shares (group-writable and set-group-ID, as a store's operators
+// share one): the group's reading and writing, so that each of them can.
+bool SettleNewFile(int fd, const struct stat& folder) {
+  if (::geteuid() == 0 && folder.st_uid != 0) {
+    // Where even root may not give a file away (a network file system), it
+    // stays root's; the save itself still stands.
+    if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+      // kept as it is
+    }
+  }
+  constexpr mode_t kShared = S_ISGID | S_IWGRP;
+  if ((folder.st_mode & kShared) != kShared) return true;
+  struct stat made {};
+  if (::fstat(fd, &made) != 0) return false;
+  const mode_t mode = made.st_mode & 07777;
+  return (mode | S_IRGRP | S_IWGRP) == mode || ::fchmod(fd, mode | S_IRGRP | S_IWGRP) == 0;
 }
 
 // Where the folder takes no new file. The space for the new contents is
 // reserved before a byte of the old is touched, so that a full disk leaves
 // the old file whole; then they are written from the start and the rest cut.
-void RewriteInPlace(const std::string& target, std::string_view contents, const std::string& path) {
-  Fd fd(::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+void RewriteInPlace(const Place& place, std::string_view contents, const Path& path) {
+  Fd fd(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) FailWriteCode(path, errno);
   const auto size = static_cast<off_t>(contents.size());
   if (size > 0) {
@@ -225,14 +294,60 @@ void RewriteInPlace(const std::string& target, std::string_view contents, const 
 
 }  // namespace
 
+Folder::Folder(Path path, std::shared_ptr<const detail::HeldFolder> held)
+    : path_(std::move(path)), held_(std::move(held)) {}
+
+Folder Folder::Open(const Path& path) {
+  const Fd here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const Place place = LookUp(here, path.native(), path.native(), "");
+  // The last name, a link's target included, is a folder itself.
+  auto held = std::make_shared<detail::HeldFolder>();
+  if (place.refusal.empty() && place.folder.valid()) {
+    held->fd = Fd(::openat(place.folder.get(), place.name.c_str(),
+                           O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  }
+  if (!held->fd.valid()) held.reset();
+  return Folder(detail::Absolute(path), std::move(held));
+}
+
+Folder Folder::Current() {
+  auto held = std::make_shared<detail::HeldFolder>();
+  held->fd = Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!held->fd.valid()) {
+    throw FileError("Unable to enter", CurrentDirectory(), Reason(errno));
+  }
+  return Folder(CurrentDirectory(), std::move(held));
+}
+
+File::File(const Path& path) : path_(path) {
+  const Fd here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  place_ = std::make_shared<Place>(LookUp(here, path.native(), path.native(), ""));
+}
+
+File::File(const Folder& folder, const Path& name) : path_(folder.path() / name) {
+  // A folder that could not be held: the whole path looked up again, for
+  // each operation to tell why it fails.
+  const Fd here(folder.held() ? Duplicate(folder.held()->fd)
+                              : Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+  place_ = std::make_shared<Place>(
+      folder.held() ? LookUp(here, name.native(), path_.native(), folder.path().native())
+                    : LookUp(here, path_.native(), path_.native(), ""));
+}
+
 std::string PathText(const Path& path) { return path.native(); }
 
-std::optional<std::string> ReadFile(const Path& file, std::size_t spare) {
-  const std::string& path = file.native();
-  const std::string target = FollowLinks(path, FailRead);
+std::optional<std::string> ReadFile(const File& file, std::size_t spare) {
+  const Path& path = file.path();
+  const Place& place = Usable(file, FailRead);
+  if (!place.folder.valid()) {
+    if (place.error == ENOENT || place.error == ENOTDIR) return std::nullopt;
+    FailRead(path, Reason(place.error));
+  }
   // Not blocking: a FIFO of that name must not hang the reader. The links
-  // were followed above: one put in their place meanwhile is not.
-  Fd fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  // were followed when the file was looked up: one put in its place
+  // meanwhile is not.
+  Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                 O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) {
     if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
     FailRead(path, Reason(errno));
@@ -266,28 +381,33 @@ std::optional<std::string> ReadFile(const Path& file, std::size_t spare) {
   return contents;
 }
 
-bool Exists(const Path& path) {
+bool Exists(const File& file) {
+  const Place& place = file.place();
+  // Behind a link that is not followed, the link stands for the file.
+  if (!place.refusal.empty()) return true;
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
+  return place.named_folder.valid() &&
+         ::fstatat(place.named_folder.get(), place.named.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-void CheckWritable(const Path& path) { PlanSave(path.native()); }
+void CheckWritable(const File& file) { PlanSave(file); }
 
-void ReplaceFile(const Path& file, std::string_view contents) {
-  const std::string& path = file.native();
-  const SavePlan plan = PlanSave(path);
-  if (plan.in_place) return RewriteInPlace(plan.target, contents, path);
+void ReplaceFile(const File& file, std::string_view contents) {
+  const Path& path = file.path();
+  const SavePlan plan = PlanSave(file);
+  const Place& place = file.place();
+  if (plan.in_place) return RewriteInPlace(place, contents, path);
 
   // A file that exists gets its bits below; the new contents are nobody
   // else's until then.
   std::string temp;
-  Fd fd = CreateTemp(plan.dir, TempPrefixBeside(plan.target), plan.exists ? 0600 : 0666, temp);
+  Fd fd = CreateTemp(place.folder, detail::TempPrefix(place.name), plan.exists ? 0600 : 0666, temp);
   if (!fd.valid()) {
     // Where the folder refuses the new file after all (a security module,
     // an access list), a writable file is rewritten where it stands; no
     // space, no inodes or a quota refuse the write.
     if (plan.exists && (errno == EACCES || errno == EPERM))
-      return RewriteInPlace(plan.target, contents, path);
+      return RewriteInPlace(place, contents, path);
     FailWriteCode(path, errno);
   }
 
@@ -306,38 +426,41 @@ void ReplaceFile(const Path& file, std::string_view contents) {
     }
     ok = ok && step(::fchmod(fd.get(), plan.old.st_mode & 07777) == 0);
   } else if (ok) {
-    GiveNewFileToFolderOwner(fd.get(), plan.dir);
+    ok = step(SettleNewFile(fd.get(), plan.folder));
   }
   ok = ok && step(::fsync(fd.get()) == 0);
   ok = step(fd.Close()) && ok;
-  ok = ok && step(::rename(temp.c_str(), plan.target.c_str()) == 0);
+  ok = ok && step(::renameat(place.folder.get(), temp.c_str(), place.folder.get(),
+                             place.name.c_str()) == 0);
   if (!ok) {
-    ::unlink(temp.c_str());
+    ::unlinkat(place.folder.get(), temp.c_str(), 0);
     FailWriteCode(path, error);
   }
-  SyncDirectory(plan.dir);
+  SyncFolder(place.folder);
 }
 
 namespace detail {
 
 // The lock is on the folder that holds the file (after its links): the
 // file itself is replaced by a rename at every save, and a lock file would
-// be one more file in the client application's folder.
-// A link that is not followed locks its own folder; the save refuses it
-// under that lock.
-std::string LockKey(const Path& file) {
-  const std::string& path = file.native();
-  const Resolved resolved = ResolveLinks(path);
-  return DirectoryOf(resolved.refusal.empty() ? resolved.target : path);
+// be one more file in the client application's folder. A link that is not
+// followed locks the folder that holds it; the save refuses it under that
+// lock. The key names the folder itself, however it was reached.
+std::string LockKey(const File& file) {
+  const Place& place = file.place();
+  struct stat st {};
+  if (!place.folder.valid() || ::fstat(place.folder.get(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
-std::intptr_t AcquireLock(const std::string& key) {
-  const int fd = ::open(key.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+std::intptr_t AcquireLock(const File& file, const std::string& key) {
+  if (key.empty()) return -1;
+  Fd fd = OpenToRead(file.place().folder);
+  if (fd.valid()) {
+    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
     }
   }
-  return fd;
+  return fd.Release();
 }
 
 void ReleaseLock(std::intptr_t handle) {
@@ -346,19 +469,22 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
-void RemoveLeftovers(const Path& path) {
-  const Resolved resolved = ResolveLinks(path.native());
-  if (!resolved.refusal.empty()) return;  // nothing is touched where the link leads
-  const std::string& target = resolved.target;
-  const std::string dir = DirectoryOf(target);
-  const std::string prefix = TempPrefixBeside(target);
-  DIR* folder = ::opendir(dir.c_str());
+void RemoveLeftovers(const File& file) {
+  const Place& place = file.place();
+  // Nothing is touched where a refused link leads.
+  if (!place.refusal.empty() || !place.folder.valid()) return;
+  const std::string prefix = detail::TempPrefix(place.name);
+  Fd listing = OpenToRead(place.folder);
+  if (!listing.valid()) return;
+  const int fd = listing.get();
+  DIR* folder = ::fdopendir(fd);
   if (folder == nullptr) return;
+  listing.Release();  // the listing's now
   while (const dirent* entry = ::readdir(folder)) {
     const std::string name = entry->d_name;
-    // mkostemp's six characters after the prefix
+    // CreateTemp's six characters after the prefix
     if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
-      ::unlink((dir + "/" + name).c_str());
+      ::unlinkat(fd, name.c_str(), 0);
     }
   }
   ::closedir(folder);

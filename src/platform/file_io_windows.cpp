@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/converter.h"
+#include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
 
@@ -215,7 +216,8 @@ void RewriteInPlace(const Path& path, std::string_view contents) {
 
 }  // namespace
 
-std::optional<std::string> ReadFile(const Path& path, std::size_t spare) {
+std::optional<std::string> ReadFile(const File& given, std::size_t spare) {
+  const Path& path = given.path();
   const DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     FailRead(path, std::string(kNotARegularFile));
@@ -245,9 +247,10 @@ std::optional<std::string> ReadFile(const Path& path, std::size_t spare) {
   return contents;
 }
 
-bool Exists(const Path& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+bool Exists(const File& file) { return AttributesOf(file.path()) != INVALID_FILE_ATTRIBUTES; }
 
-void CheckWritable(const Path& path) {
+void CheckWritable(const File& file) {
+  const Path& path = file.path();
   const DWORD attributes = AttributesOf(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // a new file
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailWrite(path, std::string(kNotARegularFile));
@@ -258,8 +261,9 @@ void CheckWritable(const Path& path) {
   if (!probe.valid()) FailWriteCode(path, GetLastError());
 }
 
-void ReplaceFile(const Path& path, std::string_view contents) {
-  CheckWritable(path);
+void ReplaceFile(const File& given, std::string_view contents) {
+  const Path& path = given.path();
+  CheckWritable(given);
   const DWORD attributes = AttributesOf(path);
   const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   // A link goes on leading where it led: the file it names is replaced.
@@ -339,6 +343,30 @@ std::u16string_view Utf16(const std::wstring& text) {
 
 }  // namespace
 
+// Windows reaches a folder by its path: a store's user cannot make links.
+struct detail::HeldFolder {};
+struct detail::Place {};
+
+Folder::Folder(Path path, std::shared_ptr<const detail::HeldFolder> held)
+    : path_(std::move(path)), held_(std::move(held)) {}
+
+Folder Folder::Open(const Path& path) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    throw FileError("Unable to enter", path, Reason(GetLastError()));
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw FileError("Unable to enter", path, Reason(ERROR_DIRECTORY));
+  }
+  return Folder(detail::Absolute(path), nullptr);
+}
+
+Folder Folder::Current() { return Folder(CurrentDirectory(), nullptr); }
+
+File::File(const Path& path) : path_(path) {}
+
+File::File(const Folder& folder, const Path& name) : path_(folder.path() / name) {}
+
 std::string PathText(const Path& path) {
   const std::u16string_view name = Utf16(path.native());
   std::string text;
@@ -357,7 +385,8 @@ namespace detail {
 // The final name of the file's folder (where a link leads) in capitals, in
 // UTF-8: one name, however it is spelled and whether the file exists yet,
 // as on Linux, where the lock is the folder's.
-std::string LockKey(const Path& path) {
+std::string LockKey(const File& given) {
+  const Path& path = given.path();
   std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr) + 1, L'\0');
   const DWORD length =
       GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -370,7 +399,7 @@ std::string LockKey(const Path& path) {
   return converter::EncodeUtf8(Utf16(folder));
 }
 
-std::intptr_t AcquireLock(const std::string& key) {
+std::intptr_t AcquireLock(const File& /*file*/, const std::string& key) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(key).c_str());
   if (mutex == nullptr) return -1;
   WaitForSingleObject(mutex, INFINITE);
@@ -386,8 +415,9 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
-void RemoveLeftovers(const Path& path) {
-  const Path target = Exists(path) ? FinalPath(path) : path;
+void RemoveLeftovers(const File& file) {
+  const Path& path = file.path();
+  const Path target = Exists(file) ? FinalPath(path) : path;
   const Path folder = target.parent_path();
   const std::wstring prefix = detail::TempPrefix(target.filename());
   WIN32_FIND_DATAW found{};

@@ -20,14 +20,14 @@ std::map<std::string, Held>& HeldLocks() {
 
 }  // namespace
 
-FileLock::FileLock(const Path& path) : key_(detail::LockKey(path)) {
+FileLock::FileLock(const File& file) : key_(detail::LockKey(file)) {
   const std::lock_guard<std::mutex> guard(held_mutex);
   auto& held = HeldLocks();
   if (auto it = held.find(key_); it != held.end()) {
     ++it->second.count;
     return;
   }
-  held[key_] = Held{detail::AcquireLock(key_), 1};
+  held[key_] = Held{detail::AcquireLock(file, key_), 1};
 }
 
 FileLock::~FileLock() {

@@ -10,4 +10,7 @@ namespace settings {
 // it is given.
 file_io::Path ConfigFilePath();
 
+// config.ini in `folder`, looked up there once.
+file_io::File ConfigFile(const file_io::Folder& folder);
+
 }  // namespace settings

@@ -44,7 +44,7 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored) {
   return setting.secret ? UnscrambleStoredValue(stored) : std::string(stored);
 }
 
-void LoadSettings(const file_io::Path& file, const Receiver& receiver) {
+void LoadSettings(const file_io::File& file, const Receiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
   const IniSnapshot ini(file);
@@ -81,14 +81,15 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 }  // namespace
 
 std::vector<std::string_view> SetSettings(
-    const file_io::Path& path, const std::map<std::string, std::string, std::less<>>& values) {
-  const file_io::FileLock lock(path);
-  file_io::RemoveLeftovers(path);
+    const file_io::File& file, const std::map<std::string, std::string, std::less<>>& values,
+    bool dry_run) {
+  const file_io::FileLock lock(file);
+  if (!dry_run) file_io::RemoveLeftovers(file);
   // What changes, decided on one read; that copy of the file is gone
   // before the edit reads its own, so that a large file is held once.
   std::vector<std::pair<const SettingInfo*, std::string>> changes;
   {
-    const IniSnapshot ini(path);
+    const IniSnapshot ini(file);
     for (const SettingInfo& setting : kSettingTable) {
       const auto given = values.find(setting.key);
       if (given == values.end()) continue;
@@ -107,7 +108,15 @@ std::vector<std::string_view> SetSettings(
   }
   std::vector<std::string_view> written;
   if (changes.empty()) return written;
-  IniEdit edit(path);
+  if (dry_run) {
+    for (const auto& [setting, text] : changes) {
+      StoredForm(*setting, text);  // refused as the write would refuse it
+      written.push_back(setting->key);
+    }
+    file_io::CheckWritable(file);
+    return written;
+  }
+  IniEdit edit(file);
   for (const auto& [setting, text] : changes) {
     edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
     written.push_back(setting->key);
@@ -116,12 +125,12 @@ std::vector<std::string_view> SetSettings(
   return written;
 }
 
-void SaveSettings(const file_io::Path& path, const Provider& provider) {
+void SaveSettings(const file_io::File& file, const Provider& provider) {
   // One writer at a time, and one replacement of the file for the six
-  // values: all or none.
-  const file_io::FileLock lock(path);
-  file_io::RemoveLeftovers(path);
-  IniEdit edit(path);
+  // values: all or none, all in the one folder the file was found in.
+  const file_io::FileLock lock(file);
+  file_io::RemoveLeftovers(file);
+  IniEdit edit(file);
   for (const SettingInfo& setting : kSettingTable) {
     const std::optional<std::string> text = provider(setting.key);
     // A value the window never had: what the file holds now stays.

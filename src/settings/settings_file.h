@@ -63,7 +63,7 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored);
 // unscrambled. A scrambled value that does not unscramble is not handed
 // over; the others still are, and the first such failure is raised after
 // the last key.
-void LoadSettings(const file_io::Path& file, const Receiver& receiver);
+void LoadSettings(const file_io::File& file, const Receiver& receiver);
 
 // Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind
@@ -72,14 +72,17 @@ void LoadSettings(const file_io::Path& file, const Receiver& receiver);
 // moment of the save (and is written empty where the file holds none). Any
 // failure (a refused value, a provider's exception, a refused write) is
 // raised at once and leaves the file as it was, byte for byte.
-void SaveSettings(const file_io::Path& file, const Provider& provider);
+void SaveSettings(const file_io::File& file, const Provider& provider);
 
 // Writes only the settings given (key to text), each trimmed, the address
 // and the password scrambled behind the value marker, in one replacement of
 // the file under the lock. A setting whose present value, in the clear,
 // equals its new one is not rewritten, and nothing is written when none
-// changed. Returns the keys written, in kSettingTable's order.
+// changed. Returns the keys written, in kSettingTable's order. With
+// `dry_run`, writes nothing and returns the keys it would write (a value
+// that the write would refuse is refused all the same).
 std::vector<std::string_view> SetSettings(
-    const file_io::Path& file, const std::map<std::string, std::string, std::less<>>& values);
+    const file_io::File& file, const std::map<std::string, std::string, std::less<>>& values,
+    bool dry_run = false);
 
 }  // namespace settings

@@ -59,8 +59,8 @@ std::string ListDir(const std::filesystem::path& dir);
 using Values = std::map<std::string, std::string, std::less<>>;
 
 // A store's six settings in the clear, in code page 936: 单位 / 门店 7, the
-// server 10.0.0.5, the database pos, the user sa and the password pw.
-inline const Values kSampleSettings = {{"SERVERIPL", "10.0.0.5"},
+// server 192.0.2.5, the database pos, the user sa and the password pw.
+inline const Values kSampleSettings = {{"SERVERIPL", "192.0.2.5"},
                                        {"DATABASEL", "pos"},
                                        {"USERIDSAL", "sa"},
                                        {"USERPASSL", "pw"},

@@ -28,7 +28,7 @@ using win32::testing::WindowsPath;
 
 constexpr wchar_t kName[] = L"系统配置";
 constexpr wchar_t kDefaultStoreDir[] = L"C:\\POS\\";
-const settings::testing::Values kStore = {{"SERVERIPL", "10.0.0.5"},
+const settings::testing::Values kStore = {{"SERVERIPL", "192.0.2.5"},
                                           {"DATABASEL", "pos"},
                                           {"USERIDSAL", "sa"},
                                           {"USERPASSL", "pw"},
@@ -246,7 +246,7 @@ TEST_F(MsiPackage, TheShortcutOpensTheStoresConfigIni) {
   ASSERT_NE(program->WaitForWindow(), nullptr) << "no window";
   EXPECT_EQ(program->Text(form::Edit_dwmc), L"单位");
   EXPECT_EQ(program->Text(form::Edit_mdmc), L"门店 7");
-  EXPECT_EQ(program->Text(form::Edit_ipdz), L"10.0.0.5");
+  EXPECT_EQ(program->Text(form::Edit_ipdz), L"192.0.2.5");
   EXPECT_EQ(program->Text(form::Edit_sjk), L"pos");
 
   // A save goes to the same file.

@@ -48,7 +48,7 @@ std::string ReachText(Reach reach) {
 }
 
 // Everything check finds, in the order it reports it.
-std::vector<Finding> Findings(const settings::file_io::Path& path, const std::string& shown,
+std::vector<Finding> Findings(const settings::file_io::File& file, const std::string& shown,
                               std::optional<std::uint16_t> reach_port) {
   using Subject = Finding::Subject;
   using State = Finding::State;
@@ -59,7 +59,7 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
   // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
   std::optional<settings::IniSnapshot> read;
   try {
-    read.emplace(path);
+    read.emplace(file);
   } catch (const std::exception& e) {
     finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
     return findings;
@@ -71,7 +71,7 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
   }
   // The window saves over the file: it must be writable too.
   try {
-    settings::file_io::CheckWritable(path);
+    settings::file_io::CheckWritable(file);
     finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
     finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
@@ -84,6 +84,9 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
     for (std::string_view key : settings::kLoadOrder) {
       const auto stored = ini.FindWhole(KnownSetting(key).section, key);
       if (!stored || !text::LooksLikeUtf8(*stored)) continue;
+      // Not one whose control characters the terminal would act on.
+      const std::u16string as_read = text::ToUnicode(*stored);
+      if (std::any_of(as_read.begin(), as_read.end(), RefusedControl)) continue;
       example = " (" + std::string(key) + " as \"" + ToTerminal(*stored) + "\")";
       break;
     }
@@ -126,10 +129,18 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
       continue;
     }
     // What the window would refuse to save back as it stands.
+    const std::u16string unicode = text::ToUnicode(plain);
     try {
-      text::SavableBytes(setting, text::ToUnicode(plain));
+      text::SavableBytes(setting, unicode);
     } catch (const settings::ValueRefused& e) {
       finding(Subject::kKey, name, State::kBad, RefusalText(e));
+      continue;
+    }
+    // And what set would refuse: the client application reads a control
+    // character as it stands.
+    if (std::any_of(unicode.begin(), unicode.end(), RefusedControl)) {
+      finding(Subject::kKey, name, State::kBad,
+              name + " holds control characters, which set refuses");
       continue;
     }
     finding(Subject::kKey, name, State::kOk, name);
@@ -153,10 +164,10 @@ std::vector<Finding> Findings(const settings::file_io::Path& path, const std::st
 // One line per finding on the file, its sections and its six values; with
 // a port, also whether the stored server address answers on it; with
 // `json`, one document of the findings.
-int Check(std::optional<std::uint16_t> reach_port, bool json, std::ostream& out) {
-  const settings::file_io::Path path = settings::ConfigFilePath();
-  const std::string shown = MessageToTerminal(settings::file_io::PathText(path));
-  const std::vector<Finding> findings = Findings(path, shown, reach_port);
+int Check(const settings::file_io::File& file, std::optional<std::uint16_t> reach_port, bool json,
+          std::ostream& out) {
+  const std::string shown = MessageToTerminal(settings::file_io::PathText(file.path()));
+  const std::vector<Finding> findings = Findings(file, shown, reach_port);
   if (json) {
     WriteCheckJson(shown, findings, out);
   } else {
@@ -185,8 +196,9 @@ Command AddCheckCommand(CLI::App& app, const AddCommonOptions& common) {
                   "One JSON document: the file, and each finding (file, section, key or reach; "
                   "ok, missing or bad; its message)");
   common(check);
-  return {check, [options] {
-            return Check(*options->reach ? std::optional(options->port) : std::nullopt,
+  return {check, [options](const settings::file_io::Folder& folder) {
+            return Check(settings::ConfigFile(folder),
+                         *options->reach ? std::optional(options->port) : std::nullopt,
                          options->json, std::cout);
           }};
 }

@@ -1,6 +1,7 @@
 // The commands of storeconfig-cli. Each is one unit: it adds itself to the
 // command line with its name, help and options, and runs on config.ini in
-// the current directory (which --dir has made the store's folder by then).
+// the store's folder, held open from before the command starts (the current
+// directory, or the one --dir names).
 // A run returns the exit code: 0 done, 1 a failure, 2 (by UsageError) a
 // command line it cannot act on.
 #pragma once
@@ -9,11 +10,13 @@
 #include <functional>
 #include <vector>
 
+#include "platform/file_io.h"
+
 namespace cli {
 
 struct Command {
   CLI::App* app;  // the subcommand, to tell whether it was given
-  std::function<int()> run;
+  std::function<int(const settings::file_io::Folder& folder)> run;
 };
 
 // Adds the options every command takes (--dir) to a command.

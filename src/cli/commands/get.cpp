@@ -13,23 +13,24 @@ namespace cli {
 namespace {
 
 // One value, in the clear.
-int Get(const std::string& key, std::ostream& out, std::ostream& err) {
+int Get(const settings::file_io::File& file, const std::string& key, std::ostream& out,
+        std::ostream& err) {
   KnownSetting(key);
-  const settings::file_io::Path path = settings::ConfigFilePath();
-  if (!settings::file_io::Exists(path)) {
+  const settings::file_io::Path& path = file.path();
+  if (!settings::file_io::Exists(file)) {
     // An empty value and no file at all are not the same to a script.
     err << "storeconfig-cli: there is no " << MessageToTerminal(settings::file_io::PathText(path))
         << '\n';
     return 1;
   }
-  const Loaded loaded = Load();
+  const Loaded loaded = Load(file);
   const auto it = loaded.values.find(key);
   if (it == loaded.values.end()) {
     err << "storeconfig-cli: " << key << " could not be read: " << FailureText(loaded.failure)
         << '\n';
     return 1;
   }
-  out << ToTerminal(it->second) << '\n';
+  out << PrintedValue(it->second) << '\n';
   return 0;
 }
 
@@ -37,7 +38,10 @@ int Get(const std::string& key, std::ostream& out, std::ostream& err) {
 
 Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
   auto key = std::make_shared<std::string>();
-  CLI::App* get = app.add_subcommand("get", "Print one setting's value, in the clear");
+  CLI::App* get = app.add_subcommand(
+      "get",
+      "Print one setting's value, in the clear. On a terminal, a control character shows as a "
+      "backslash and three octal digits (\\033), a backslash as \\\\");
   // The keys as the setting table lists them, in load order.
   std::string key_names;
   for (std::size_t i = 0; i < settings::kLoadOrder.size(); ++i) {
@@ -48,7 +52,9 @@ Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
   }
   get->add_option("KEY", *key, key_names)->required();
   common(get);
-  return {get, [key] { return Get(*key, std::cout, std::cerr); }};
+  return {get, [key](const settings::file_io::Folder& folder) {
+            return Get(settings::ConfigFile(folder), *key, std::cout, std::cerr);
+          }};
 }
 
 }  // namespace cli

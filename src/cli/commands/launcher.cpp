@@ -35,7 +35,9 @@ Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common) {
                    "/usr/local/share/applications puts it in every user's menu")
       ->type_name("FOLDER");
   common(launcher);
-  return {launcher, [options] { return Launcher(options->name, options->output, std::cout); }};
+  return {launcher, [options](const settings::file_io::Folder& folder) {
+            return Launcher(folder.path(), options->name, options->output, std::cout);
+          }};
 }
 
 }  // namespace cli

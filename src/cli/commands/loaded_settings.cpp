@@ -6,23 +6,20 @@
 #include "cli/usage_error.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
-#include "settings/location.h"
 
 namespace cli {
 
-Loaded Load() {
+Loaded Load(const settings::file_io::File& file) {
   Loaded loaded;
-  std::optional<settings::file_io::Path> path;
   try {
-    path = settings::ConfigFilePath();
-    settings::LoadSettings(*path, [&](std::string_view key, const std::string& text) {
+    settings::LoadSettings(file, [&](std::string_view key, const std::string& text) {
       loaded.values.emplace(std::string(key), text);
     });
   } catch (const std::exception& e) {
     loaded.failure = settings::FailureMessage(e);
     // A link counts as a file, even one the load refuses to follow.
-    if (path && !settings::file_io::Exists(*path)) {
-      loaded.failure = "there is no " + settings::file_io::PathText(*path);
+    if (!settings::file_io::Exists(file)) {
+      loaded.failure = "there is no " + settings::file_io::PathText(file.path());
     }
   }
   return loaded;

@@ -17,9 +17,9 @@ struct Loaded {
   std::optional<std::string> failure;
 };
 
-// Loads config.ini from the current directory; a failure is kept in the
-// operator's words, "there is no <file>" where nothing is there.
-Loaded Load();
+// Loads `file`; a failure is kept in the operator's words, "there is no
+// <file>" where nothing is there.
+Loaded Load(const settings::file_io::File& file);
 
 // The setting `key` names; throws UsageError naming the keys otherwise.
 const settings::SettingInfo& KnownSetting(std::string_view key);

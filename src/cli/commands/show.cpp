@@ -25,14 +25,15 @@ struct ShowOptions {
 
 // The six settings, KEY=value in load order, the scrambled ones masked
 // unless `reveal`; with `json`, one document with each key's state.
-int Show(bool reveal, bool json, std::ostream& out, std::ostream& err) {
-  const Loaded loaded = Load();
+int Show(const settings::file_io::File& file, bool reveal, bool json, std::ostream& out,
+         std::ostream& err) {
+  const Loaded loaded = Load(file);
   if (json) {
-    const settings::file_io::Path path = settings::ConfigFilePath();
+    const settings::file_io::Path& path = file.path();
     // The file as it stands, to tell a key it lacks from one that is damaged.
     std::optional<settings::IniSnapshot> ini;
     try {
-      ini.emplace(path);
+      ini.emplace(file);
     } catch (const std::exception&) {
     }
     std::vector<SettingReport> reports;
@@ -68,7 +69,7 @@ int Show(bool reveal, bool json, std::ostream& out, std::ostream& err) {
     const auto it = loaded.values.find(key);
     if (it == loaded.values.end()) continue;
     const bool masked = KnownSetting(key).secret && !reveal;
-    out << key << '=' << (masked ? Masked(it->second) : ToTerminal(it->second)) << '\n';
+    out << key << '=' << (masked ? Masked(it->second) : PrintedValue(it->second)) << '\n';
   }
   if (loaded.failure) {
     out.flush();
@@ -83,13 +84,19 @@ int Show(bool reveal, bool json, std::ostream& out, std::ostream& err) {
 Command AddShowCommand(CLI::App& app, const AddCommonOptions& common) {
   auto options = std::make_shared<ShowOptions>();
   CLI::App* show = app.add_subcommand(
-      "show", "Print the six settings, KEY=value; the address and password masked");
+      "show",
+      "Print the six settings, KEY=value; the address and password masked. On a terminal, a "
+      "control character shows as a backslash and three octal digits (\\033), a backslash as "
+      "\\\\");
   show->add_flag("--reveal", options->reveal, "Show the address and the password in the clear");
   show->add_flag("--json", options->json,
                  "One JSON document: the file, and each key's state (loads, missing, damaged), "
                  "value or reason");
   common(show);
-  return {show, [options] { return Show(options->reveal, options->json, std::cout, std::cerr); }};
+  return {show, [options](const settings::file_io::Folder& folder) {
+            return Show(settings::ConfigFile(folder), options->reveal, options->json, std::cout,
+                        std::cerr);
+          }};
 }
 
 }  // namespace cli

@@ -60,8 +60,8 @@ class Cli : public ::testing::Test {
   // A complete config.ini, written through the settings library as the window writes it.
   void Provision() {
     const std::map<std::string, std::string> values = {
-        {"SERVERIPL", "10.1.2.3"}, {"DATABASEL", "pos"},   {"USERIDSAL", "sa"},
-        {"USERPASSL", "s3cret"},   {"UNITNAME", kUnitGbk}, {"STORENAME", "store 7"}};
+        {"SERVERIPL", "192.0.2.23"}, {"DATABASEL", "pos"},   {"USERIDSAL", "sa"},
+        {"USERPASSL", "s3cret"},     {"UNITNAME", kUnitGbk}, {"STORENAME", "store 7"}};
     settings::SaveSettings(settings::ConfigFilePath(),
                            [&](std::string_view key) { return values.at(std::string(key)); });
   }
@@ -76,11 +76,11 @@ TEST_F(Cli, ShowMasksTheSecretsUnlessRevealed) {
   Result r = ::Cli({"show"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
-            "UNITNAME=华东区\nSTORENAME=store 7\nSERVERIPL=########\nDATABASEL=pos\n"
+            "UNITNAME=华东区\nSTORENAME=store 7\nSERVERIPL=##########\nDATABASEL=pos\n"
             "USERIDSAL=sa\nUSERPASSL=######\n");
   r = ::Cli({"show", "--reveal"});
   EXPECT_EQ(r.out,
-            "UNITNAME=华东区\nSTORENAME=store 7\nSERVERIPL=10.1.2.3\nDATABASEL=pos\n"
+            "UNITNAME=华东区\nSTORENAME=store 7\nSERVERIPL=192.0.2.23\nDATABASEL=pos\n"
             "USERIDSAL=sa\nUSERPASSL=s3cret\n");
 }
 
@@ -133,7 +133,7 @@ TEST_F(Cli, ShowJsonGivesEachKeysState) {
     const nlohmann::json expected = {
         {{"key", "UNITNAME"}, {"state", "loads"}, {"value", "华东区"}},
         {{"key", "STORENAME"}, {"state", "loads"}, {"value", "门\"\\\t7"}},
-        {{"key", "SERVERIPL"}, {"state", "loads"}, {"value", reveal ? "10.1.2.3" : "########"}},
+        {{"key", "SERVERIPL"}, {"state", "loads"}, {"value", reveal ? "192.0.2.23" : "##########"}},
         {{"key", "DATABASEL"}, {"state", "loads"}, {"value", "pos"}},
         {{"key", "USERIDSAL"}, {"state", "missing"}, {"value", ""}},
         {{"key", "USERPASSL"},
@@ -167,7 +167,7 @@ TEST_F(Cli, SetWritesWhatTheWindowReads) {
   EXPECT_EQ(values.at("DATABASEL"), "shop");
   EXPECT_EQ(values.at("USERPASSL"), "new pw");
   // The others as they were.
-  EXPECT_EQ(values.at("SERVERIPL"), "10.1.2.3");
+  EXPECT_EQ(values.at("SERVERIPL"), "192.0.2.23");
   EXPECT_EQ(values.at("STORENAME"), "store 7");
   EXPECT_EQ(values.count("error"), 0u);
   EXPECT_EQ(Config().find("new pw"), std::string::npos);
@@ -183,12 +183,12 @@ TEST_F(Cli, SetWritesOnlyWhatChanges) {
   EXPECT_EQ(Config(), "[server]\r\nDATABASEL=pos\r\n");
 
   r = ::Cli({"set", "SERVERIPL", "USERPASSL", "DATABASEL=pos", "UNITNAME=u"},
-            "192.168.0.9\r\npw\n");
+            "198.51.100.9\r\npw\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "changed   SERVERIPL\nunchanged DATABASEL\nchanged   USERPASSL\nchanged   UNITNAME\n");
   const auto values = Loaded();
-  EXPECT_EQ(values.at("SERVERIPL"), "192.168.0.9");
+  EXPECT_EQ(values.at("SERVERIPL"), "198.51.100.9");
   EXPECT_EQ(values.at("USERPASSL"), "pw");
 
   // The same again changes nothing, not even the scrambled form.
@@ -198,7 +198,7 @@ TEST_F(Cli, SetWritesOnlyWhatChanges) {
   ASSERT_EQ(::stat(dir_.File("config.ini").c_str(), &old_file), 0);
 #endif
   r = ::Cli({"set", "SERVERIPL", "USERPASSL", "DATABASEL= pos ", "UNITNAME=u"},
-            "192.168.0.9\npw\n");
+            "198.51.100.9\npw\n");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "unchanged SERVERIPL\nunchanged DATABASEL\nunchanged USERPASSL\nunchanged UNITNAME\n");
@@ -220,7 +220,7 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
   };
   const Case cases[] = {
       {{"set", "USERPASSL=secret"}, "", "never taken from the command line"},
-      {{"set", "SERVERIPL=10.0.0.1"}, "", "never taken from the command line"},
+      {{"set", "SERVERIPL=192.0.2.1"}, "", "never taken from the command line"},
       {{"set", "NAME=x"}, "", "unknown key \"NAME\""},
       {{"set", "DATABASEL"}, "", "DATABASEL: missing value"},
       {{"set", "STORENAME=店\xF0\x9F\x98\x80"}, "", "the character \"\xF0\x9F\x98\x80\""},
@@ -233,7 +233,7 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
       {{"set"}, "", "required"},
       // Names and values that disagree.
       {{"set", "SERVERIPL", "USERPASSL"},
-       "10.0.0.9\npw\nthird\n",
+       "192.0.2.9\npw\nthird\n",
        "standard input holds more lines than the 2 values named (SERVERIPL USERPASSL)"},
       {{"set", "USERPASSL"}, "pw\n\n", "more lines than the 1 value named (USERPASSL)"},
       // What the client application would read as it stands.
@@ -271,28 +271,29 @@ TEST_F(Cli, SecretsInTheEncodingsFilesCome) {
     std::string stored;  // code page 936
   };
   std::vector<Case> cases = {
-      {"UTF-8", "10.0.0.1\n密码\n", "\xC3\xDC\xC2\xEB"},
+      {"UTF-8", "192.0.2.1\n密码\n", "\xC3\xDC\xC2\xEB"},
       {"UTF-8 with its mark",
        "\xEF\xBB\xBF"
-       "10.0.0.1\r\n密码\r\n",
+       "192.0.2.1\r\n密码\r\n",
        "\xC3\xDC\xC2\xEB"},
       {"UTF-16 with its mark",
        std::string("\xFF\xFE"
                    "1\0"
-                   "0\0"
+                   "9\0"
+                   "2\0"
                    ".\0"
                    "0\0"
                    ".\0"
-                   "0\0"
+                   "2\0"
                    ".\0"
                    "1\0"
                    "\r\0\n\0"
                    "\xC6\x5B\x01\x78\r\0\n\0",
-                   30),
+                   32),
        "\xC3\xDC\xC2\xEB"},
   };
 #ifdef _WIN32
-  cases.push_back({"the ANSI code page", "10.0.0.1\r\n\xC3\xDC\xC2\xEB\r\n", "\xC3\xDC\xC2\xEB"});
+  cases.push_back({"the ANSI code page", "192.0.2.1\r\n\xC3\xDC\xC2\xEB\r\n", "\xC3\xDC\xC2\xEB"});
 #endif
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,7 +301,7 @@ TEST_F(Cli, SecretsInTheEncodingsFilesCome) {
     const Result r = ::Cli({"set", "SERVERIPL", "USERPASSL"}, c.input);
     ASSERT_EQ(r.code, 0) << r.err;
     const auto loaded = Loaded();
-    EXPECT_EQ(loaded.at("SERVERIPL"), "10.0.0.1");
+    EXPECT_EQ(loaded.at("SERVERIPL"), "192.0.2.1");
     EXPECT_EQ(loaded.at("USERPASSL"), c.stored);
   }
 #ifdef _WIN32
@@ -325,9 +326,9 @@ TEST_F(Cli, SetLeavesTheOtherValuesAsTheyAre) {
   config.replace(config.find("DATABASEL=pos"), 13, "DATABASEL=other");
   EXPECT_EQ(Config(), config);
   // Setting the broken value repairs it.
-  r = ::Cli({"set", "SERVERIPL"}, "10.9.9.9\n");
+  r = ::Cli({"set", "SERVERIPL"}, "192.0.2.99\n");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(Loaded().at("SERVERIPL"), "10.9.9.9");
+  EXPECT_EQ(Loaded().at("SERVERIPL"), "192.0.2.99");
 }
 
 // Two runs at once on different keys: neither loses the other's value. A
@@ -560,7 +561,7 @@ TEST_F(Cli, AStoreFolderWithAChineseName) {
 #endif
     Result r = ::Cli({"--dir", argument, "set", "SERVERIPL", "USERPASSL", "UNITNAME=华东区",
                       "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
-                     "10.0.0.1\npw\n");
+                     "192.0.2.1\npw\n");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(settings::testing::Exists(std::filesystem::path(store) / "config.ini"));
     r = ::Cli({"--dir", argument, "get", "DATABASEL"});

@@ -56,7 +56,7 @@ TEST_F(FormLogic, FillsEachFieldFromItsSetting) {
                                 settings::testing::ConfigWithPlainValues(kPlain));
   FillFields(view_);
   const std::map<ControlId, std::u16string> expected = {
-      {Edit_dwmc, u"单位"}, {Edit_mdmc, u"门店 7"}, {Edit_ipdz, u"10.0.0.5"},
+      {Edit_dwmc, u"单位"}, {Edit_mdmc, u"门店 7"}, {Edit_ipdz, u"192.0.2.5"},
       {Edit_sjk, u"pos"},   {Edit_yhm, u"sa"},      {Edit_yzm, u"pw"}};
   EXPECT_EQ(view_.fields, expected);
 }
@@ -73,7 +73,7 @@ TEST_F(FormLogic, AFailedLoadStillFillsWhatLoaded) {
 }
 
 TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
-  view_.fields = {{Edit_dwmc, u"  华东区 "}, {Edit_mdmc, u"南京路店"}, {Edit_ipdz, u"192.168.1.9"},
+  view_.fields = {{Edit_dwmc, u"  华东区 "}, {Edit_mdmc, u"南京路店"}, {Edit_ipdz, u"192.0.2.109"},
                   {Edit_sjk, u"shop"},       {Edit_yhm, u"店长"},      {Edit_yzm, u"密码 1"}};
   const auto typed = view_.fields;
   SaveFields(view_);
@@ -84,7 +84,7 @@ TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
   EXPECT_EQ(loaded.values(),
             (settings::testing::Values{{"UNITNAME", "\xBB\xAA\xB6\xAB\xC7\xF8"},
                                        {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
-                                       {"SERVERIPL", "192.168.1.9"},
+                                       {"SERVERIPL", "192.0.2.109"},
                                        {"DATABASEL", "shop"},
                                        {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
                                        {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
@@ -116,9 +116,9 @@ TEST_F(FormLogic, ASaveKeepsWhatTheLoadDidNotHandOver) {
   expected["STORENAME"] = "\xD0\xC2\xB5\xEA";  // 新店
   EXPECT_EQ(loaded.values(), expected);
   // Typed into, the address is saved like any field.
-  view_.fields[Edit_ipdz] = u"10.0.0.9";
+  view_.fields[Edit_ipdz] = u"192.0.2.9";
   SaveFields(view_);
-  EXPECT_EQ(settings::testing::LoadAll().values().at("SERVERIPL"), "10.0.0.9");
+  EXPECT_EQ(settings::testing::LoadAll().values().at("SERVERIPL"), "192.0.2.9");
 
   // A file that could not be read at the start: nothing was handed over,
   // and what the file holds when the save reads it stays.
@@ -153,7 +153,7 @@ TEST_F(FormLogic, ARefusedFieldWritesNothing) {
   settings::testing::WriteBytes(dir_.File("config.ini"), before);
   FillFields(view_);
   // The last field the save takes is refused: the five before it are not written either.
-  view_.fields[Edit_ipdz] = u"10.9.9.9";
+  view_.fields[Edit_ipdz] = u"192.0.2.99";
   view_.fields[Edit_mdmc] = u"店\U0001F600";
   try {
     SaveFields(view_);

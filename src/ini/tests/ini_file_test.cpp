@@ -1,6 +1,6 @@
-#include "profile_file.h"
-
 #include <gtest/gtest.h>
+
+#include "profile_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -437,7 +437,8 @@ TEST_P(CheckAndSaveAgree, ForTheUnprivilegedUser) {
   ASSERT_EQ(::chmod(path.c_str(), c.file_mode), 0);
   ASSERT_EQ(::chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
-  const std::string check = testing::RunUnprivileged([&] { file_io::CheckWritable(path); });
+  const std::string check =
+      testing::RunUnprivileged([&] { file_io::CheckWritable(file_io::Path(path)); });
   const std::string save =
       testing::RunUnprivileged([&] { IniFile(path).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(check, save);
@@ -520,7 +521,7 @@ TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
     } catch (const EIniFileException& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to write to " + path_ + ": " + refusal);
     }
-    EXPECT_THROW(file_io::CheckWritable(path_), EIniFileException);
+    EXPECT_THROW(file_io::CheckWritable(file_io::Path(path_)), EIniFileException);
     EXPECT_EQ(ReadBytes(system_ + "/shadow"), "root:secret\n");
     EXPECT_EQ(ListDir(system_), "shadow");
     EXPECT_EQ(ListDir(store_), "config.ini");

@@ -223,8 +223,8 @@ std::vector<Case> RandomCases(int count, unsigned seed) {
   const std::vector<std::string> keys = {"SERVERIPL", "databasel",        "USERIDSAL",
                                          "k",         "\xC3\xFB\xB3\xC6", "UNITNAME"};
   const std::vector<std::string> values = {
-      "",    "x",     "a b", "192.168.0.1", "\xB5\xA5\xCE\xBB",    "p;q", "#h",
-      "v=w", "\"q\"", "'s'", "\"x'",        std::string(2100, 'L')};
+      "",    "x",     "a b", "198.51.100.1", "\xB5\xA5\xCE\xBB",    "p;q", "#h",
+      "v=w", "\"q\"", "'s'", "\"x'",         std::string(2100, 'L')};
   const std::vector<std::string> blanks = {"", " ", "  ", "\t"};
   const std::vector<std::string> ends = {"\r\n", "\n", "\r"};
   std::vector<Case> cases;

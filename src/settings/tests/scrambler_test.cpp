@@ -187,10 +187,10 @@ TEST(Scrambler, StartValueIsDrawnAnewFromTheWholeRange) {
   std::set<std::string> starts;
   std::set<std::string> texts;
   for (int i = 0; i < 6000; ++i) {
-    const std::string scrambled = ScrambleText("192.168.0.1", kCodecKey);
+    const std::string scrambled = ScrambleText("198.51.100.1", kCodecKey);
     starts.insert(scrambled.substr(0, 2));
     texts.insert(scrambled);
-    ASSERT_EQ(UnscrambleText(scrambled, kCodecKey), "192.168.0.1");
+    ASSERT_EQ(UnscrambleText(scrambled, kCodecKey), "198.51.100.1");
   }
   EXPECT_EQ(starts.size(), 256u);
   EXPECT_EQ(texts.size(), 256u);

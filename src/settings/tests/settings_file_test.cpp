@@ -90,7 +90,7 @@ TEST_F(SettingsFile, LoadHandsOverTheSixValuesInOrder) {
   EXPECT_EQ(r.error, std::nullopt);
   EXPECT_EQ(r.calls, (Calls{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                             {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                            {"SERVERIPL", "10.0.0.5"},
+                            {"SERVERIPL", "192.0.2.5"},
                             {"DATABASEL", "pos"},
                             {"USERIDSAL", "sa"},
                             {"USERPASSL", "pw"}}));
@@ -132,7 +132,7 @@ TEST_F(SettingsFile, BadScrambledValuesAreSkippedAndTheFirstFailureRaised) {
        "'$0G' is not a valid integer value",
        {"SERVERIPL", "USERPASSL"}},
       {"bare_marker", marker, std::nullopt, kMissing, {"SERVERIPL"}},
-      {"stored_in_plain", "10.0.0.1", std::nullopt, kMissing, {"SERVERIPL"}},
+      {"stored_in_plain", "192.0.2.1", std::nullopt, kMissing, {"SERVERIPL"}},
       {"empty", "", "", kMissing, {"SERVERIPL", "USERPASSL"}},
   };
   for (const Case& c : cases) {
@@ -145,7 +145,7 @@ TEST_F(SettingsFile, BadScrambledValuesAreSkippedAndTheFirstFailureRaised) {
     EXPECT_EQ(r.error, c.error);
     Calls expected{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                    {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                   {"SERVERIPL", "10.0.0.5"},
+                   {"SERVERIPL", "192.0.2.5"},
                    {"DATABASEL", "pos"},
                    {"USERIDSAL", "sa"},
                    {"USERPASSL", "pw"}};
@@ -201,8 +201,8 @@ TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
     // is replaced once, after the last.
     asked.emplace_back(std::string(key), testing::Exists(Path()) ? "file" : "no file");
     const std::map<std::string, std::string> typed = {
-        {"SERVERIPL", " 10.1.1.1 "}, {"DATABASEL", "\tpos\t"},          {"USERIDSAL", "sa"},
-        {"USERPASSL", "  "},         {"UNITNAME", " \xB5\xA5\xCE\xBB"}, {"STORENAME", "s 1 "}};
+        {"SERVERIPL", " 192.0.2.11 "}, {"DATABASEL", "\tpos\t"},          {"USERIDSAL", "sa"},
+        {"USERPASSL", "  "},           {"UNITNAME", " \xB5\xA5\xCE\xBB"}, {"STORENAME", "s 1 "}};
     return typed.at(std::string(key));
   });
   std::vector<std::string> order;
@@ -217,11 +217,11 @@ TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
   const std::string server = *ini::FindValue(file, "server", "SERVERIPL");
   const std::string password = *ini::FindValue(file, "server", "USERPASSL");
   // Marker, start value and one pair per byte: 18 + 2n bytes.
-  ASSERT_EQ(server.size(), 18u + 2 * 8);
+  ASSERT_EQ(server.size(), 18u + 2 * 10);
   ASSERT_EQ(password.size(), 18u);
   EXPECT_EQ(server.substr(0, 16), kValueMarker);
   EXPECT_EQ(password.substr(0, 16), kValueMarker);
-  EXPECT_EQ(UnscrambleText(server.substr(16), kCodecKey), "10.1.1.1");
+  EXPECT_EQ(UnscrambleText(server.substr(16), kCodecKey), "192.0.2.11");
   EXPECT_EQ(file, "[server]\r\nSERVERIPL=" + server +
                       "\r\nDATABASEL=pos\r\nUSERIDSAL=sa\r\nUSERPASSL=" + password +
                       "\r\n[unitsinfo]\r\nUNITNAME=\xB5\xA5\xCE\xBB\r\nSTORENAME=s 1\r\n");
@@ -230,7 +230,7 @@ TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
   EXPECT_EQ(r.error, std::nullopt);
   EXPECT_EQ(r.calls, (Calls{{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                             {"STORENAME", "s 1"},
-                            {"SERVERIPL", "10.1.1.1"},
+                            {"SERVERIPL", "192.0.2.11"},
                             {"DATABASEL", "pos"},
                             {"USERIDSAL", "sa"},
                             {"USERPASSL", ""}}));
@@ -392,7 +392,7 @@ TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
   WriteBytes(folder / "config.ini", ConfigText(GoodValues()));
   EXPECT_EQ(Load().values(), testing::Values({{"UNITNAME", "\xB5\xA5\xCE\xBB"},
                                               {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                                              {"SERVERIPL", "10.0.0.5"},
+                                              {"SERVERIPL", "192.0.2.5"},
                                               {"DATABASEL", "pos"},
                                               {"USERIDSAL", "sa"},
                                               {"USERPASSL", "pw"}}));
@@ -504,7 +504,7 @@ TEST_F(SettingsFile, OneWriterAtATime) {
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-      const file_io::FileLock lock(Path());
+      const file_io::FileLock lock{file_io::Path(Path())};
       const char byte = 1;
       if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
       std::this_thread::sleep_for(std::chrono::milliseconds(dies ? 5000 : 400));

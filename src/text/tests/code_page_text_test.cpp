@@ -36,7 +36,7 @@ bool WineTable() {
 }
 
 const Case kCases[] = {
-    {"ascii", "192.168.0.1", u"192.168.0.1"},
+    {"ascii", "198.51.100.1", u"198.51.100.1"},
     {"chinese", "\xB5\xA5\xCE\xBB\xC3\xFB\xB3\xC6", u"单位名称"},
     {"euro_sign", "\x80", u"€"},
     // The user-defined areas and the unassigned cells read as private-use

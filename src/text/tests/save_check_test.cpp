@@ -41,7 +41,7 @@ const Refusal kRefusals[] = {
     {"lone_surrogate", "USERIDSAL", std::u16string(1, char16_t{0xD800}),
      settings::SaveRule::kCodePage936, std::u16string(1, char16_t{0xD800})},
     // A secret's characters are never quoted.
-    {"secret_address", "SERVERIPL", u"10.0.0.1한", settings::SaveRule::kCodePage936, u""},
+    {"secret_address", "SERVERIPL", u"192.0.2.1한", settings::SaveRule::kCodePage936, u""},
     {"secret_password", "USERPASSL", u"p\U0001F600", settings::SaveRule::kCodePage936, u""},
     {"secret_line_break", "USERPASSL", u"p\nw", settings::SaveRule::kOneLine, u""},
     // Longer than a read of config.ini gives back, as stored: 1014 double-byte

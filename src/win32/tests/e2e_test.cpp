@@ -117,7 +117,7 @@ TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
   {
     Program program(Folder());
     Open(program, true);
-    const std::wstring typed[] = {L"华东区", L"南京路店 7", L"192.168.1.9",
+    const std::wstring typed[] = {L"华东区", L"南京路店 7", L"192.0.2.109",
                                   L"shop",   L"店长",       L"密码 1"};
     const auto order = form::TabOrder();
     for (std::size_t i = 0; i < std::size(typed); ++i) {
@@ -149,16 +149,16 @@ TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
   EXPECT_EQ(Profile(Config(), "unitsinfo", "STORENAME"), "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA 7");
   EXPECT_EQ(Profile(Config(), "server", "DATABASEL"), "shop");
   EXPECT_EQ(Profile(Config(), "server", "USERIDSAL"), "\xB5\xEA\xB3\xA4");
-  EXPECT_EQ(settings::testing::ReadBytes(Config()).find("192.168"), std::string::npos);
+  EXPECT_EQ(settings::testing::ReadBytes(Config()).find("192.0.2.109"), std::string::npos);
   const auto loaded = settings::testing::LoadAll();
   EXPECT_EQ(loaded.error, std::nullopt);
-  EXPECT_EQ(loaded.values().at("SERVERIPL"), "192.168.1.9");
+  EXPECT_EQ(loaded.values().at("SERVERIPL"), "192.0.2.109");
   EXPECT_EQ(loaded.values().at("USERPASSL"), "\xC3\xDC\xC2\xEB 1");
 
   Program again(Folder());
   Open(again, false);
   EXPECT_EQ(again.Text(form::Edit_dwmc), L"华东区");
-  EXPECT_EQ(again.Text(form::Edit_ipdz), L"192.168.1.9");
+  EXPECT_EQ(again.Text(form::Edit_ipdz), L"192.0.2.109");
   EXPECT_EQ(again.Text(form::Edit_yzm), L"密码 1");
 }
 

@@ -205,12 +205,12 @@ class CmainTest : public QObject {
     QCOMPARE(Open().size(), 0u);
     QCOMPARE(Field("Edit_dwmc"), QString::fromUtf8("单位"));
     QCOMPARE(Field("Edit_mdmc"), QString::fromUtf8("门店 7"));
-    QCOMPARE(Field("Edit_ipdz"), QString("10.0.0.5"));
+    QCOMPARE(Field("Edit_ipdz"), QString("192.0.2.5"));
     QCOMPARE(Field("Edit_sjk"), QString("pos"));
     QCOMPARE(Field("Edit_yhm"), QString("sa"));
     QCOMPARE(Field("Edit_yzm"), QString("pw"));
     // Masked: one "#" per character on screen, the clear text inside.
-    QCOMPARE(window_->Edit_ipdz->displayText(), QString("########"));
+    QCOMPARE(window_->Edit_ipdz->displayText(), QString("#########"));
     QCOMPARE(window_->Edit_yzm->displayText(), QString("##"));
     QCOMPARE(window_->Edit_sjk->displayText(), QString("pos"));
     // The first field has the focus, its text selected.
@@ -258,7 +258,7 @@ class CmainTest : public QObject {
     for (QLineEdit* field : window_->findChildren<QLineEdit*>()) field->clear();
     Type(window_->Edit_dwmc, QString::fromUtf8("  华东区 "));
     Type(window_->Edit_mdmc, QString::fromUtf8("南京路店"));
-    Type(window_->Edit_ipdz, QString("192.168.1.9"));
+    Type(window_->Edit_ipdz, QString("192.0.2.109"));
     Type(window_->Edit_sjk, QString("shop"));
     Type(window_->Edit_yhm, QString::fromUtf8("店长"));
     Type(window_->Edit_yzm, QString::fromUtf8("密码 1"));
@@ -270,9 +270,9 @@ class CmainTest : public QObject {
     QCOMPARE(Field("Edit_dwmc"), QString::fromUtf8("  华东区 "));
     const auto loaded = LoadedSettings();
     QCOMPARE(loaded.at("UNITNAME"), std::string("\xBB\xAA\xB6\xAB\xC7\xF8"));
-    QCOMPARE(loaded.at("SERVERIPL"), std::string("192.168.1.9"));
+    QCOMPARE(loaded.at("SERVERIPL"), std::string("192.0.2.109"));
     QCOMPARE(loaded.at("USERPASSL"), std::string("\xC3\xDC\xC2\xEB 1"));
-    QVERIFY(ReadFile(config_).find("192.168.1.9") == std::string::npos);
+    QVERIFY(ReadFile(config_).find("192.0.2.109") == std::string::npos);
     // A second save confirms again and writes all six keys again.
     QCOMPARE(Save(ModalWatch::Close::kEscape).size(), 1u);
     QCOMPARE(LoadedSettings(), loaded);

@@ -71,7 +71,7 @@ for size in 16 32 48 64 128; do
   grep -q "Icon ($size x $size)" <<<"$icons" || fail "no $size-pixel icon"
 done
 
-fields=("华东区" "南京路店 12" "192.168.10.20" "posdb" " sa " "s3cret")
+fields=("华东区" "南京路店 12" "198.51.100.20" "posdb" " sa " "s3cret")
 # Types the six fields, from the focused first one; each Tab selects the
 # next field's whole text, so typing replaces it.
 type_fields() {
@@ -98,7 +98,7 @@ save_and_compare() {
 {
   printf 'UNITNAME=%s\n' "$(to_gbk "华东区")"
   printf 'STORENAME=%s\n' "$(to_gbk "南京路店 12")"
-  printf 'SERVERIPL=192.168.10.20\nDATABASEL=posdb\nUSERIDSAL=sa\nUSERPASSL=s3cret\n'
+  printf 'SERVERIPL=198.51.100.20\nDATABASEL=posdb\nUSERIDSAL=sa\nUSERPASSL=s3cret\n'
 } >"$work/expected.txt"
 
 echo "typing the six fields"
@@ -128,9 +128,9 @@ until save_and_compare; do
   xdotool key Tab
 done
 
-grep -q "192.168.10.20\|s3cret" "$work/store/config.ini" && fail "a secret stands in the clear"
+grep -q "198.51.100.20\|s3cret" "$work/store/config.ini" && fail "a secret stands in the clear"
 "$cli" check --dir "$work/store" >/dev/null || fail "storeconfig-cli check on the window's file"
-[ "$("$cli" get SERVERIPL --dir "$work/store")" = 192.168.10.20 ] || fail "storeconfig-cli get"
+[ "$("$cli" get SERVERIPL --dir "$work/store")" = 198.51.100.20 ] || fail "storeconfig-cli get"
 
 echo "Alt+F4 ends the program"
 focus "$main"
