@@ -64,6 +64,9 @@ class Folder {
   static Folder Current();
 
   const Path& path() const { return path_; }
+  // The folder's path as the system names the folder held now, its links
+  // resolved (the path itself where nothing is held).
+  Path SystemPath() const;
   // Nothing where the folder could not be held (Windows: always nothing).
   const std::shared_ptr<const detail::HeldFolder>& held() const { return held_; }
 

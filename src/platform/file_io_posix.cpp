@@ -310,6 +310,16 @@ Folder Folder::Open(const Path& path) {
   return Folder(detail::Absolute(path), std::move(held));
 }
 
+Path Folder::SystemPath() const {
+  if (!held_) return path_;
+  std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+  const std::string link = "/proc/self/fd/" + std::to_string(held_->fd.get());
+  const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+  if (length <= 0 || target[0] != '/') return path_;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
 Folder Folder::Current() {
   auto held = std::make_shared<detail::HeldFolder>();
   held->fd = Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));

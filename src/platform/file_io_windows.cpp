@@ -361,6 +361,8 @@ Folder Folder::Open(const Path& path) {
   return Folder(detail::Absolute(path), nullptr);
 }
 
+Path Folder::SystemPath() const { return path_; }
+
 Folder Folder::Current() { return Folder(CurrentDirectory(), nullptr); }
 
 File::File(const Path& path) : path_(path) {}

@@ -36,7 +36,9 @@ Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common) {
       ->type_name("FOLDER");
   common(launcher);
   return {launcher, [options](const settings::file_io::Folder& folder) {
-            return Launcher(folder.path(), options->name, options->output, std::cout);
+            // As the system names the folder, so that each store keeps one
+            // entry however its folder is reached.
+            return Launcher(folder.SystemPath(), options->name, options->output, std::cout);
           }};
 }
 
