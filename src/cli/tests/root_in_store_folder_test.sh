@@ -75,27 +75,24 @@ ln -s "$home" "$work/store-link"
   fail "a new config.ini in the user's folder is not the user's"
 
 # The user swaps the store folder for a link to root's folder and back, as
-# fast as they can, while root saves: nothing lands in root's folder.
+# fast as they can, while root saves a hundred times: nothing lands in
+# root's folder.
 rm -rf "${home:?}"/*
 as_user mkdir "$home/pos" "$home/pos.real"
 as_user ln -s "$root_dir/pos" "$home/pos.link"
 touch "$work/mark"
 as_user bash -c "
   cd '$home'
-  end=\$((SECONDS + 4))
-  while [ \$SECONDS -lt \$end ]; do
+  while [ ! -e '$work/stop' ]; do
     mv -T pos pos.real; mv -T pos.link pos; mv -T pos pos.link; mv -T pos.real pos
   done" &
 swapper=$!
-saves=0
-landed=0
-while kill -0 "$swapper" 2>/dev/null; do
+for saves in $(seq 100); do
   "$cli" --dir "$home/pos" set "UNITNAME=$saves" >/dev/null 2>&1 || true
-  saves=$((saves + 1))
 done
+touch "$work/stop"
 wait "$swapper" || true
 root_untouched || fail "of $saves saves while the folder was swapped, some wrote into $root_dir"
-[ "$saves" -gt 20 ] || fail "only $saves saves ran while the folder was swapped"
 find "$home" -name config.ini -newer "$work/mark" | grep -q . || fail "no save of $saves landed"
 echo "ok: $saves saves with the folder swapped, none outside the store's folder"
 
