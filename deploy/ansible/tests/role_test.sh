@@ -1,8 +1,12 @@
 #!/bin/bash
 # The storeconfig role with Debian's ansible-core, run as the README's
-# example runs it, against two local store folders that belong to a store's
+# example runs it (from deploy/ansible/examples, whose ansible.cfg names the
+# role's folder), against two local store folders that belong to a store's
 # user, the addresses and passwords in Ansible Vault:
 #   role_test.sh <storeconfig-cli>
+# As root (as in CI) it also installs and purges two empty packages of its
+# own from .deb files, and lets the folders' user race the role with a
+# symbolic link to a file of root's.
 set -euo pipefail
 cli=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,14 +14,25 @@ work=$(mktemp -d /tmp/storeconfig-ansible.XXXXXX)
 # The store's user reaches its folder in here.
 chmod 0755 "$work"
 . "$(dirname "$0")/../../../src/test_support/shell_helpers.sh"
+attackers=""
+stub_packages="storeconfig-roletest storeconfig-roletest-cli"
+installs=false
+on_cleanup() {
+  local pid
+  for pid in $attackers; do kill "$pid" 2>/dev/null || true; done
+  if [ "$installs" = true ]; then dpkg --purge $stub_packages >/dev/null 2>&1 || true; fi
+}
 trap cleanup EXIT
 
-# Ansible's own files stay in the scratch folder.
-export ANSIBLE_ROLES_PATH="$here/../roles" ANSIBLE_LOCAL_TEMP="$work/tmp" \
+# Ansible's own files stay in the scratch folder; the role is found as the
+# README's command finds it, through the example's ansible.cfg. Pipelining
+# (the modules on standard input) only makes the runs shorter.
+unset ANSIBLE_CONFIG ANSIBLE_ROLES_PATH
+export ANSIBLE_PIPELINING=1 ANSIBLE_LOCAL_TEMP="$work/tmp" \
   ANSIBLE_REMOTE_TEMP="$work/tmp" ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
   ANSIBLE_LOCALHOST_WARNING=0 ANSIBLE_FORCE_COLOR=0 ANSIBLE_STDOUT_CALLBACK=default \
   ANSIBLE_VAULT_PASSWORD_FILE="$work/vault-password" HOME="$work/home" LC_ALL=C.UTF-8
-mkdir -p "$work/tmp" "$work/home" "$work/menu" "$work/local/host_vars"
+mkdir -p "$work/tmp" "$work/home" "$work/local/host_vars"
 printf 'vault password of the test\n' >"$work/vault-password"
 chmod 0600 "$work/vault-password"
 
@@ -25,7 +40,7 @@ chmod 0600 "$work/vault-password"
 # vault step for each store's secrets. A second inventory, the test's own,
 # points each store at a scratch folder on this machine.
 cp -r "$here/../examples" "$work/examples"
-declare -A server=([store-017]=10.1.0.17 [store-018]=10.1.0.18)
+declare -A server=([store-017]=198.51.100.17 [store-018]=198.51.100.18)
 declare -A password=([store-017]='Pw-017;1 #x "q"' [store-018]='Pw-018\2')
 declare -A store=([store-017]=南京路店 [store-018]=淮海路店)
 stores="store-017 store-018"
@@ -39,23 +54,66 @@ for s in $stores; do
 done
 grep -q '^\$ANSIBLE_VAULT' "$work/examples/inventory/host_vars/store-017/vault.yml" ||
   fail "vault.sh did not encrypt"
+
+# Two packages of the test's own, empty, in two versions, the one
+# depending on the other of its version as the window depends on
+# storeconfig-cli: installed for real only as root where apt can install
+# them, and purged again. The packages are the machine's: one run of this
+# test at a time has them (another build tree's waits).
+make_deb() {
+  local root="$work/debs/$1-$2"
+  mkdir -p "$root/DEBIAN"
+  {
+    echo "Package: $1"
+    echo "Version: $2"
+    echo "Architecture: all"
+    echo "Maintainer: storeconfig role test <root@localhost>"
+    if [ -n "${3:-}" ]; then echo "Depends: $3"; fi
+    echo "Description: empty package of the storeconfig role's test"
+    echo " It holds no file."
+  } >"$root/DEBIAN/control"
+  dpkg-deb --root-owner-group --build "$root" "$work/debs/${1}_${2}_all.deb" >/dev/null
+}
+debs() {
+  echo "[$work/debs/storeconfig-roletest_$1_all.deb, $work/debs/storeconfig-roletest-cli_$1_all.deb]"
+}
+installed_versions() {
+  dpkg-query --show --showformat '${db:Status-Abbrev}${Version} ' $stub_packages 2>/dev/null || true
+}
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null &&
+  exec 9>"$([ -d /run/lock ] && echo /run/lock || echo /tmp)/storeconfig-role-test.lock" &&
+  flock --wait 400 9; then
+  for version in 0.1 0.2; do
+    make_deb storeconfig-roletest-cli $version
+    make_deb storeconfig-roletest $version "storeconfig-roletest-cli (= $version)"
+  done
+  # (what a test that was stopped left behind)
+  dpkg --purge $stub_packages >/dev/null 2>&1 || true
+  if apt-get install --simulate "$work"/debs/*_0.1_all.deb >/dev/null 2>&1; then installs=true; fi
+fi
+[ "$installs" = true ] ||
+  echo "not installing packages (not root, apt cannot install here, or another run has them)"
+
 # The example's become needs sudo, which this machine lacks: the test runs
-# as the user it is, root in CI.
+# as the user it is, root in CI. Both stores are on this one PC.
 cat >"$work/local/stores.yml" <<YAML
 stores:
   hosts:
     store-017:
+      ansible_host: 127.0.0.1
     store-018:
+      ansible_host: 127.0.0.1
   vars:
     ansible_connection: local
     ansible_become: false
-    storeconfig_install: false
+    storeconfig_install: $installs
+    storeconfig_deb: $(if [ "$installs" = true ]; then debs 0.1; else echo '""'; fi)
     storeconfig_cli: $cli
     storeconfig_menu: $work/menu
 YAML
 
 # The README shows the example's files as they are.
-for file in inventory/stores.yml inventory/group_vars/stores.yml \
+for file in ansible.cfg inventory/stores.yml inventory/group_vars/stores.yml \
   inventory/host_vars/store-017/vars.yml site.yml fleet.yml; do
   python3 - "$here/../../../README.md" "$work/examples/$file" <<'PY' || fail "the README does not show $file as it is"
 import sys
@@ -67,12 +125,19 @@ PY
 done
 
 run=0
-# Runs the playbook (-vvv: all that a log can show) into
-# $work/run-N.log; the exit code in $code.
+# Runs the playbook as the README does, from the example's folder and
+# without ANSIBLE_ROLES_PATH, with the copy's inventory (which has the
+# vault files) and the test's own (-vvv: all that a log can show), into
+# $work/run-N.log; the exit code in $code. $options: more options.
 play() {
   run=$((run + 1))
   code=0
-  ansible-playbook -vvv -i "$work/examples/inventory" -i "$work/local" "$work/examples/${playbook:-site.yml}" >"$work/run-$run.log" 2>&1 || code=$?
+  (cd "$here/../examples" &&
+    ansible-playbook -vvv -i "$work/examples/inventory" -i "$work/local" ${options:-} \
+      "${playbook:-site.yml}") >"$work/run-$run.log" 2>&1 || code=$?
+  if grep -q "the role 'storeconfig' was not found" "$work/run-$run.log"; then
+    fail "the README's command, run in deploy/ansible/examples, does not find the role"
+  fi
 }
 # "ok=4 changed=1 ..." of a host's line in the recap.
 recap() {
@@ -87,30 +152,65 @@ failed() {
 show_log() {
   cat "$work/run-$run.log" >&2
 }
+# Every entry below a folder: its kind, owner, mode, size, time and bytes.
+snapshot() {
+  [ -e "$1" ] || { echo "no $1"; return; }
+  (cd "$1" && find . -printf '%y %U:%G %m %s %T@ %p -> %l\n' | sort &&
+    find . -type f -exec sha256sum {} + | sort)
+}
+# The menu entry of a store's folder.
+entry() {
+  grep -lx "Path=$1" "$work"/menu/storeconfig-*.desktop
+}
+declare -A would_change
 
-echo "the first run prepares both stores, each file its user's"
+echo "--check --diff on new stores: changes reported, nothing written"
+options="--check --diff" play
+[ "$code" -eq 0 ] || { show_log; fail "the run in check mode failed ($code)"; }
+for s in $stores; do
+  would_change[$s]=$(changed $s)
+  [ "${would_change[$s]}" -ge 1 ] || { show_log; fail "$s: no change reported"; }
+  [ -z "$(ls -A "$work/$s")" ] || fail "$s: check mode wrote $(ls -A "$work/$s")"
+done
+[ ! -e "$work/menu" ] || fail "check mode made the menu folder"
+if [ "$installs" = true ]; then
+  [ "$(changed store-017)" -ge 3 ] || { show_log; fail "store-017: no install reported"; }
+  [ -z "$(installed_versions)" ] || fail "check mode installed $(installed_versions)"
+fi
+[ -z "$(find /var/cache -maxdepth 1 -name 'storeconfig-roletest*')" ] || fail "check mode copied the packages"
+
+echo "the first run prepares both stores, each file its user's, each entry its name"
 play
 [ "$code" -eq 0 ] || { show_log; fail "the first run failed ($code)"; }
 for s in $stores; do
-  [ "$(changed $s)" -ge 1 ] || { show_log; fail "$s was not changed"; }
+  [ "$(changed $s)" -eq "${would_change[$s]}" ] ||
+    { show_log; fail "$s: $(changed $s) changes, check mode said ${would_change[$s]}"; }
   dir="$work/$s"
   [ "$("$cli" --dir "$dir" get STORENAME)" = "${store[$s]}" ] || fail "$s: STORENAME"
   [ "$("$cli" --dir "$dir" get UNITNAME)" = 华东区 ] || fail "$s: UNITNAME"
   [ "$("$cli" --dir "$dir" get SERVERIPL)" = "${server[$s]}" ] || fail "$s: SERVERIPL"
   [ "$("$cli" --dir "$dir" get USERPASSL)" = "${password[$s]}" ] || fail "$s: USERPASSL"
   "$cli" --dir "$dir" check >/dev/null || fail "$s: check"
-  grep -qx "Path=$dir" "$work"/menu/storeconfig-*.desktop || fail "$s: no menu entry"
+  entry "$dir" >/dev/null || fail "$s: no menu entry"
+  grep -qx "Name=系统配置（${store[$s]}）" "$(entry "$dir")" ||
+    fail "$s: the entry is $(grep '^Name=' "$(entry "$dir")")"
   [ "$(stat -c '%u:%g %a' "$dir/config.ini")" = "$(stat -c '%u:%g' "$dir") 644" ] ||
     fail "$s: config.ini is $(stat -c '%u:%g %a' "$dir/config.ini")"
 done
 [ "$(ls "$work/menu" | wc -l)" -eq 2 ] || fail "not one menu entry per store"
+[ -z "$(grep -h '^Name=' "$work"/menu/*.desktop | sort | uniq -d)" ] ||
+  fail "two menu entries of one name"
+if [ "$installs" = true ]; then
+  [ "$(installed_versions)" = "ii 0.1 ii 0.1 " ] || fail "installed: $(installed_versions)"
+fi
+[ -z "$(find /var/cache -maxdepth 1 -name 'storeconfig-roletest*')" ] || fail "the copied packages stayed"
 if [ "$(id -u)" -eq 0 ]; then
   setpriv --reuid=65534 --regid=65534 --clear-groups "$cli" --dir "$work/store-017" \
     set STORENAME=南京路店 >/dev/null || fail "the store's user cannot save config.ini"
 fi
 cp -r "$work/store-017" "$work/store-017.before"
 
-echo "a second run changes nothing"
+echo "a second run changes nothing$(if [ "$installs" = true ]; then echo ", nor installs"; fi)"
 play
 [ "$code" -eq 0 ] || { show_log; fail "the second run failed ($code)"; }
 for s in $stores; do
@@ -118,23 +218,60 @@ for s in $stores; do
 done
 cmp -s "$work/store-017/config.ini" "$work/store-017.before/config.ini" || fail "store-017 was rewritten"
 
-echo "a changed variable changes exactly that store; owner, group and mode as given"
+echo "--check --diff on changed stores: changes reported, nothing written"
 echo "storeconfig_database: pos_18" >>"$work/local/host_vars/store-018.yml"
+echo "storeconfig_menu_name: 收银台设置" >>"$work/local/host_vars/store-018.yml"
 echo "storeconfig_mode: '0640'" >>"$work/local/host_vars/store-017.yml"
+if [ "$installs" = true ]; then
+  echo "storeconfig_deb: $(debs 0.2)" >>"$work/local/host_vars/store-017.yml"
+fi
+for s in $stores; do snapshot "$work/$s" >"$work/$s.snapshot"; done
+snapshot "$work/menu" >"$work/menu.snapshot"
+options="--check --diff" play
+[ "$code" -eq 0 ] || { show_log; fail "the run in check mode failed ($code)"; }
+for s in $stores; do
+  would_change[$s]=$(changed $s)
+  snapshot "$work/$s" | cmp -s - "$work/$s.snapshot" || fail "$s: check mode changed the folder"
+done
+snapshot "$work/menu" | cmp -s - "$work/menu.snapshot" || fail "check mode changed the menu"
+# store-018: its database and its entry; store-017: its mode, and the
+# packages of a new version.
+[ "${would_change[store-018]}" -eq 2 ] || { show_log; fail "store-018: $(recap store-018)"; }
+expected=1
+if [ "$installs" = true ]; then
+  expected=2
+  [ "$(installed_versions)" = "ii 0.1 ii 0.1 " ] || fail "check mode installed $(installed_versions)"
+fi
+[ "${would_change[store-017]}" -eq $expected ] || { show_log; fail "store-017: $(recap store-017)"; }
+
+echo "a changed variable changes exactly that store; owner, group and mode as given"
 play
 [ "$code" -eq 0 ] || { show_log; fail "the third run failed ($code)"; }
-[ "$(changed store-018)" -eq 1 ] || { show_log; fail "store-018: $(recap store-018)"; }
-[ "$(changed store-017)" -eq 1 ] || { show_log; fail "store-017: $(recap store-017)"; }
+for s in $stores; do
+  [ "$(changed $s)" -eq "${would_change[$s]}" ] ||
+    { show_log; fail "$s: $(changed $s) changes, check mode said ${would_change[$s]}"; }
+done
 [ "$("$cli" --dir "$work/store-018" get DATABASEL)" = pos_18 ] || fail "store-018: DATABASEL"
 [ "$("$cli" --dir "$work/store-017" get DATABASEL)" = pos ] || fail "store-017: DATABASEL"
 [ "$(stat -c %a "$work/store-017/config.ini")" = 640 ] || fail "store-017: the mode"
+grep -qx "Name=收银台设置" "$(entry "$work/store-018")" || fail "store-018: the entry's name"
+[ "$(ls "$work/menu" | wc -l)" -eq 2 ] || fail "not one menu entry per store"
+if [ "$installs" = true ]; then
+  [ "$(installed_versions)" = "ii 0.2 ii 0.2 " ] || fail "installed: $(installed_versions)"
+  # Done with the packages: the machine's again.
+  dpkg --purge $stub_packages >/dev/null || fail "the packages do not purge"
+  installs=false
+  exec 9>&-
+fi
 sed -i '/storeconfig_mode/d' "$work/local/host_vars/store-017.yml"
+for s in $stores; do echo "storeconfig_install: false" >>"$work/local/host_vars/$s.yml"; done
 
-echo "a damaged config.ini fails its store, is left as it is, and the others go on"
+echo "a damaged config.ini fails its store, is left as it is, and the others go on;"
+echo "fleet.yml (the same play, then a report): one line per store from the role's fact"
 sed -i 's/^SERVERIPL=.*/SERVERIPL=SC7Q4M2X9T5R1V8Wnot scrambled/' "$work/store-018/config.ini"
 cp "$work/store-018/config.ini" "$work/damaged.ini"
 echo "storeconfig_database: pos_17" >>"$work/local/host_vars/store-017.yml"
-play
+playbook=fleet.yml play
 [ "$code" -ne 0 ] || { show_log; fail "the run passed"; }
 [ "$(failed store-018)" -eq 1 ] || { show_log; fail "store-018 did not fail"; }
 [ "$(failed store-017)" -eq 0 ] && [ "$(changed store-017)" -eq 1 ] ||
@@ -142,10 +279,6 @@ play
 grep -q "store-018/config.ini is damaged and was left as it is: SERVERIPL: " "$work/run-$run.log" ||
   { show_log; fail "no clear message for store-018"; }
 cmp -s "$work/store-018/config.ini" "$work/damaged.ini" || fail "the damaged file was changed"
-
-echo "fleet.yml: one line per store from the role's fact"
-playbook=fleet.yml play
-[ "$code" -ne 0 ] || { show_log; fail "the run passed"; }
 grep -q '"msg": "store-017: ok"' "$work/run-$run.log" || { show_log; fail "no line for store-017"; }
 grep -q '"msg": "store-018: SERVERIPL: ' "$work/run-$run.log" ||
   { show_log; fail "no line for store-018"; }
@@ -164,6 +297,126 @@ grep -q "storeconfig_server is not set for this store" "$work/run-$run.log" ||
   { show_log; fail "no message for the missing address"; }
 [ "$("$cli" --dir "$work/store-017" get SERVERIPL)" = "${server[store-017]}" ] ||
   fail "store-017 lost its address"
+# One set for all six values: nothing of store-018's written.
+[ "$("$cli" --dir "$work/store-018" get STORENAME)" = "${store[store-017]}" ] ||
+  fail "store-018 was half set: its names changed, its password refused"
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "the folders' user renames a link to a file of root's over config.ini and back"
+  sed -i '/storeconfig_server/d' "$work/local/host_vars/store-017.yml"
+  printf '%s\n%s\n' "${server[store-018]}" "${password[store-018]}" |
+    sh "$work/examples/vault.sh" store-018 2>/dev/null || fail "vault.sh store-018"
+  # In store-017 the link stands as config.ini whenever storeconfig-cli does
+  # not run there: every moment another task could reach the file by its
+  # name. storeconfig-cli runs through a gate that has the user put the
+  # file back first. In store-018 the link comes and goes every few
+  # milliseconds, storeconfig-cli's own runs included.
+  mkdir "$work/gate"
+  chown 65534:65534 "$work/gate"
+  cat >"$work/cli-gate" <<SH
+#!/bin/bash
+token=\$\$-\$RANDOM\$RANDOM
+touch "$work/gate/want-\$token"
+while [ ! -e "$work/gate/ack-\$token" ] && [ "\$SECONDS" -lt 10 ]; do sleep 0.005; done
+[ -e "$work/gate/ack-\$token" ] || { echo "cli-gate: the folder's user does not answer" >&2; exit 1; }
+code=0
+"$cli" "\$@" || code=\$?
+rm -f "$work/gate/want-\$token" "$work/gate/ack-\$token"
+exit \$code
+SH
+  chmod 0755 "$work/cli-gate"
+  cat >"$work/attacker.py" <<'PY'
+import os, sys, time
+how, folder, secret, gate, stop = sys.argv[1:6]
+ini, link, aside = (os.path.join(folder, name) for name in ("config.ini", "link", "aside.ini"))
+linked, swaps = False, 0
+
+def link_in():
+    global linked, swaps
+    if not os.path.islink(link):
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(secret, link)
+    os.rename(ini, aside)
+    os.rename(link, ini)
+    linked, swaps = True, swaps + 1
+
+def link_out():
+    global linked
+    os.rename(ini, link)
+    os.rename(aside, ini)
+    linked = False
+
+while not os.path.exists(stop):
+    try:
+        if how == "gated":
+            wants = [name[5:] for name in os.listdir(gate) if name.startswith("want-")]
+            if wants:
+                if linked:
+                    link_out()
+                for token in wants:
+                    open(os.path.join(gate, "ack-" + token), "w").close()
+            elif not linked and os.path.isfile(ini):
+                link_in()
+            time.sleep(0.002)
+        else:
+            link_in()
+            time.sleep(0.003)
+            link_out()
+            time.sleep(0.003)
+    except OSError:
+        # The file replaced or moved under the loop: back to the start.
+        linked = os.path.islink(ini)
+try:
+    if linked:
+        link_out()
+except OSError:
+    pass
+print(swaps)
+PY
+  cat >>"$work/local/host_vars/store-017.yml" <<YAML
+storeconfig_cli: $work/cli-gate
+YAML
+  for s in $stores; do
+    printf 'root only\n' >"$work/$s-secret"
+    chmod 0600 "$work/$s-secret"
+    setpriv --reuid=65534 --regid=65534 --clear-groups ln -s "$work/$s-secret" "$work/$s/link"
+    cat >>"$work/local/host_vars/$s.yml" <<YAML
+storeconfig_owner: 65534
+storeconfig_group: '65534'
+storeconfig_mode: '0660'
+YAML
+  done
+  for how in gated blind; do
+    s=store-017
+    [ "$how" = gated ] || s=store-018
+    setpriv --reuid=65534 --regid=65534 --clear-groups \
+      /usr/bin/python3 "$work/attacker.py" "$how" "$work/$s" "$work/$s-secret" "$work/gate" "$work/stop" \
+      >"$work/$how.swaps" &
+    attackers="$attackers $!"
+  done
+  sleep 0.5
+  for pid in $attackers; do kill -0 "$pid" 2>/dev/null || fail "an attacker did not start"; done
+  for _ in 1 2; do
+    play
+    [ "$(failed store-017)" -eq 0 ] || { show_log; fail "store-017 failed under the gate"; }
+    for s in $stores; do
+      [ "$(stat -c '%u:%g %a' "$work/$s-secret")" = "0:0 600" ] ||
+        { show_log; fail "$s: the role gave root's file to the folder's user: $(stat -c '%u:%g %a' "$work/$s-secret")"; }
+    done
+  done
+  touch "$work/stop"
+  for pid in $attackers; do wait "$pid" || fail "an attacker failed"; done
+  attackers=""
+  for how in gated blind; do
+    [ "$(cat "$work/$how.swaps")" -ge 3 ] || fail "the $how attacker did not get going"
+  done
+  for s in $stores; do
+    [ "$(cat "$work/$s-secret")" = "root only" ] || fail "$s: root's file was written"
+  done
+  [ "$(stat -c '%u:%g %a' "$work/store-017/config.ini")" = "65534:65534 660" ] ||
+    fail "store-017: config.ini is $(stat -c '%u:%g %a' "$work/store-017/config.ini")"
+fi
 
 echo "no secret in any output"
 for log in "$work"/run-*.log; do
