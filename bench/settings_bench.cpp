@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ini/ini_text.h"
+#include "platform/place_posix.h"
 #include "settings/location.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -214,6 +215,25 @@ void BM_LookupAgainstSet(benchmark::State& state) {
   state.counters["lookup_share"] = Median(lookups) / Median(sets);
 }
 BENCHMARK(BM_LookupAgainstSet)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A rewrite in place (the save's way where the folder takes no replacement
+// or another program holds the file), its journal made durable first,
+// against one durable write of the same bytes, alternated. "x_floor" is
+// the ratio of their medians; the goal is at most 1.5.
+void BM_InPlaceRewriteAgainstTheFloor(benchmark::State& state) {
+  const ScratchDir dir;
+  WriteConfig(static_cast<std::size_t>(state.range(0)));
+  const std::string old_bytes = FileBytes("config.ini");
+  std::string new_bytes = old_bytes;
+  new_bytes.back() = 'X';
+  const settings::file_io::File file{settings::file_io::Path("config.ini")};
+  AgainstTheFloor(state, false, [&] {
+    settings::file_io::detail::RewriteInPlace(file, new_bytes);
+    new_bytes.back() = new_bytes.back() == 'X' ? 'Y' : 'X';
+  });
+  state.counters["file_bytes"] = static_cast<double>(old_bytes.size());
+}
+BENCHMARK(BM_InPlaceRewriteAgainstTheFloor)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

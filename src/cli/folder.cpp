@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "cli/usage_error.h"
+#include "platform/long_path.h"
 #include "text/code_page_text.h"
 
 namespace cli {
@@ -26,7 +27,8 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string FolderProblem(const std::string& dir) {
 #ifdef _WIN32
-  const DWORD attributes = GetFileAttributesW(Wide(dir).c_str());
+  const DWORD attributes =
+      GetFileAttributesW(settings::file_io::ExtendedLengthPath(Wide(dir)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "there is no folder " + dir;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return dir + " is not a folder";
 #else

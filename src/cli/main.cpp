@@ -37,6 +37,10 @@ std::optional<std::string> CommandWord(int argc, const char* const* argv) {
 
 int main(int argc, char* argv[]) {
   const cli::ProgramArguments arguments(argc, argv);
+  if (!arguments.problem().empty()) {
+    std::cerr << "storeconfig-cli: " << arguments.problem() << '\n';
+    return 2;
+  }
   CLI::App app{
       "Prepares and checks config.ini, the file through which the store's client application "
       "reaches its database, without the window."};

@@ -10,7 +10,12 @@ namespace cli {
 
 // The program's arguments as UTF-8: on Windows from the wide command line
 // (argv there is in the ANSI code page), elsewhere in the locale's character
-// set (see terminal_charset.h). For its lifetime, the output reaches a
+// set (see terminal_charset.h). On Windows a --dir value written with a
+// backslash before its closing quote ("%~dp0", "C:\门店 7\"), whose quote
+// the system's rules take for a character of the value, and with it the
+// rest of the line, is read as its writer meant it: the folder with its
+// backslash, the rest of the line as arguments; where the rest does not
+// parse then, problem() says so. For its lifetime, the output reaches a
 // Windows console as Unicode and a file or pipe there in its code page (see
 // WindowsOutput), and a code page 936 locale's terminal is read and written
 // in code page 936.
@@ -24,10 +29,13 @@ class ProgramArguments {
   int argc() const { return static_cast<int>(pointers_.size()) - 1; }
   char** argv() { return pointers_.data(); }
   const char* const* argv() const { return pointers_.data(); }
+  // Why the command line cannot be read as its writer meant it, or "".
+  const std::string& problem() const { return problem_; }
 
  private:
   std::vector<std::string> arguments_;
   std::vector<char*> pointers_;
+  std::string problem_;
   bool code_page_;  // the terminal speaks code page 936
   CodePageTerminal terminal_;
 #ifdef _WIN32

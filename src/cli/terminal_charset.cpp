@@ -176,8 +176,22 @@ CodePageTerminal::~CodePageTerminal() = default;
 #ifdef _WIN32
 namespace {
 
+// `text` with its lines ended as Windows' text files end them, CR LF.
+std::string WithCrlf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+bool HighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool LowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
 // Writes UTF-8 to a standard handle the way Windows programs write there, a
-// line at a time.
+// line at a time, its lines ended CR LF.
 class HandleBuffer : public LineBuffer {
  public:
   explicit HandleBuffer(DWORD which) : handle_(GetStdHandle(which)) {
@@ -193,20 +207,50 @@ class HandleBuffer : public LineBuffer {
   ~HandleBuffer() override { Pass(); }
 
  private:
-  bool Write(const std::string& text) override {
+  bool Write(const std::string& given) override {
+    const std::string text = WithCrlf(given);
     if (code_page_ == CP_UTF8 && !console_) return WriteBytes(text);
     const auto unicode = text::FromUtf8(text);
     if (!unicode) return WriteBytes(text);
-    const auto* wide = reinterpret_cast<const wchar_t*>(unicode->data());
-    const int length = static_cast<int>(unicode->size());
     if (console_) {
+      const auto* wide = reinterpret_cast<const wchar_t*>(unicode->data());
       DWORD written = 0;
-      return WriteConsoleW(handle_, wide, static_cast<DWORD>(length), &written, nullptr) != 0;
+      return WriteConsoleW(handle_, wide, static_cast<DWORD>(unicode->size()), &written, nullptr) !=
+             0;
     }
-    const int size = WideCharToMultiByte(code_page_, 0, wide, length, nullptr, 0, nullptr, nullptr);
+    const std::wstring shown = OneMarkPerCharacter(*unicode);
+    const int length = static_cast<int>(shown.size());
+    const int size =
+        WideCharToMultiByte(code_page_, 0, shown.data(), length, nullptr, 0, nullptr, nullptr);
     std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    WideCharToMultiByte(code_page_, 0, wide, length, bytes.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(code_page_, 0, shown.data(), length, bytes.data(), size, nullptr, nullptr);
     return WriteBytes(bytes);
+  }
+  // `unicode` with each surrogate pair the code page lacks (an emoji, in
+  // code page 936 every character past U+FFFF) made one "?": the system
+  // would show two, one for each half. A character of the basic plane that
+  // the code page lacks is one "?" already.
+  std::wstring OneMarkPerCharacter(std::u16string_view unicode) const {
+    std::wstring shown;
+    shown.reserve(unicode.size());
+    for (std::size_t i = 0; i < unicode.size(); ++i) {
+      const wchar_t unit = static_cast<wchar_t>(unicode[i]);
+      if (!HighSurrogate(unicode[i]) || i + 1 == unicode.size() || !LowSurrogate(unicode[i + 1])) {
+        shown += unit;
+        continue;
+      }
+      const wchar_t pair[2] = {unit, static_cast<wchar_t>(unicode[++i])};
+      char bytes[8];
+      BOOL lacked = FALSE;
+      const int size =
+          WideCharToMultiByte(code_page_, 0, pair, 2, bytes, sizeof bytes, nullptr, &lacked);
+      if (size > 0 && !lacked) {
+        shown.append(pair, 2);
+      } else {
+        shown += L'?';
+      }
+    }
+    return shown;
   }
   bool WriteBytes(std::string_view bytes) {
     DWORD written = 0;

@@ -50,7 +50,8 @@ inline constexpr char kUtf8OutputVariable[] = "STORECONFIG_OUTPUT_UTF8";
 // to a console as Unicode, and to a file or a pipe in the console's output
 // code page (the ANSI code page where there is no console), as the other
 // programs there write, or in UTF-8 where kUtf8OutputVariable asks for it.
-// A character the code page cannot hold shows as "?".
+// A character the code page cannot hold shows as one "?", one past U+FFFF
+// (an emoji) too. Lines end CR LF, as Windows' text files do.
 class WindowsOutput {
  public:
   WindowsOutput();

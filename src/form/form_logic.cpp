@@ -11,13 +11,19 @@
 namespace form {
 
 void FillFields(FormView& view) {
-  view.loaded_.fill(false);
-  settings::LoadSettings(settings::ConfigFilePath(),
-                         [&view](std::string_view key, const std::string& bytes) {
-                           const ControlId field = FieldFor(key).id;
-                           view.SetFieldText(field, text::ToUnicode(bytes));
-                           view.loaded_[field] = true;
-                         });
+  for (const settings::SettingInfo& setting : settings::kSettingTable) {
+    const ControlId field = FieldFor(setting.key).id;
+    view.loaded_[field] = {view.FieldText(field), std::nullopt};
+  }
+  settings::LoadSettings(
+      settings::ConfigFilePath(),
+      [&view](std::string_view key, const std::string& bytes, settings::Found found) {
+        const ControlId field = FieldFor(key).id;
+        view.SetFieldText(field, text::ToUnicode(bytes));
+        FormView::Loaded& loaded = view.loaded_[field];
+        loaded.text = view.FieldText(field);
+        if (found == settings::Found::kWhole) loaded.whole = bytes;
+      });
 }
 
 void SaveFields(FormView& view) {
@@ -26,9 +32,10 @@ void SaveFields(FormView& view) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const settings::SettingInfo& setting = settings::kSettingTable[i];
     const ControlId field = FieldFor(setting.key).id;
-    // A value the window never had is not saved over the file's.
-    if (!view.loaded_[field] && !view.FieldEdited(field)) continue;
-    bytes[i] = text::SavableBytes(setting, view.FieldText(field));
+    const FormView::Loaded& loaded = view.loaded_[field];
+    const std::u16string text = view.FieldText(field);
+    // A value the window never had whole is not saved over the file's.
+    bytes[i] = text == loaded.text ? loaded.whole : text::SavableBytes(setting, text);
   }
   settings::SaveSettings(settings::ConfigFilePath(), [&bytes](std::string_view key) {
     return bytes[static_cast<std::size_t>(settings::FindSetting(key) -

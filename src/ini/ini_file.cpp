@@ -33,7 +33,8 @@ std::optional<std::string> FindAsStored(const std::string& text, file_encoding::
 
 }  // namespace
 
-IniSnapshot::IniSnapshot(const file_io::File& file) {
+IniSnapshot::IniSnapshot(const file_io::File& file)
+    : recovery_(file_io::FinishInterruptedSave(file)) {
   auto contents = file_io::ReadFile(file);
   if (!contents) return;
   exists_ = true;
@@ -70,15 +71,13 @@ bool IniSnapshot::HasSection(std::string_view section) const {
 }
 
 IniEdit::IniEdit(file_io::File file) : file_(std::move(file)) {
-  std::optional<std::string> contents;
-  try {
-    // Room for six values and their lines, so that setting them moves nothing.
-    constexpr std::size_t kRoom = 6 * (ini::kMaxValueLength + 256);
-    contents = file_io::ReadFile(file_, kRoom);
-  } catch (const file_io::FileError& e) {
-    // What cannot be read cannot be kept: refuse rather than lose it.
-    file_io::FailWrite(file_.path(), e.reason());
-  }
+  // A save cut off before is finished first: the edit starts from a whole file.
+  file_io::FinishInterruptedSave(file_);
+  // Room for six values and their lines, so that setting them moves nothing.
+  constexpr std::size_t kRoom = 6 * (ini::kMaxValueLength + 256);
+  // What cannot be read cannot be kept: the edit is refused rather than
+  // lose it, with the read's failure ("Unable to read …").
+  std::optional<std::string> contents = file_io::ReadFile(file_, kRoom);
   file_io::CheckWritable(file_);
   text_ = std::move(contents).value_or("");
   kind_ = file_encoding::Detect(text_);

@@ -27,12 +27,15 @@ class IniSnapshot {
   bool HasSection(std::string_view section) const;
   // Whether the file was there to be read.
   bool Exists() const { return exists_; }
+  // What the read found of a save that was cut off, and did about it.
+  const file_io::Recovery& Recovery() const { return recovery_; }
   // How the file marks its encoding, and its text (an unmarked file's bytes
   // as they stand).
   file_encoding::Kind Encoding() const { return kind_; }
   const std::string& Text() const { return text_; }
 
  private:
+  file_io::Recovery recovery_;
   bool exists_ = false;
   file_encoding::Kind kind_ = file_encoding::Kind::kCodePage936;
   std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
@@ -45,8 +48,9 @@ class IniSnapshot {
 // it was, byte for byte.
 class IniEdit {
  public:
-  // Reads the file. Throws EIniFileException ("Unable to write to <file
-  // name>: <reason>") when it exists but cannot be read or written.
+  // Reads the file. Throws EIniFileException ("Unable to read <file name>:
+  // <reason>") when it exists but cannot be read, ("Unable to write to <file
+  // name>: <reason>") when it cannot be written.
   explicit IniEdit(file_io::File file);
 
   // In a file marked UTF-8 or UTF-16LE, a value equal to what a read gives

@@ -11,7 +11,7 @@ namespace settings {
 // The rule that refuses a value.
 enum class SaveRule {
   kOneLine,      // a value is one line: no CR, LF or NUL
-  kCodePage936,  // every character has a code page 936 form
+  kCodePage936,  // every character has a code page 936 form (half of one at the end has none)
   kReadLimit,    // a read gives the whole stored value back (ini::kMaxValueLength)
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/long_path.h"
 
 namespace settings::file_io {
 
@@ -23,7 +24,8 @@ Path CurrentDirectory() {
     if (length == 0) {
       throw EIniFileException("Unable to determine the current directory");
     }
-    if (length < buffer.size()) return std::wstring(buffer.data(), length);
+    // A current folder set in the extended-length form, as messages quote it.
+    if (length < buffer.size()) return WithoutExtendedPrefix({buffer.data(), length});
     buffer.resize(length + 1);
   }
 }

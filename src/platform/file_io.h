@@ -130,7 +130,10 @@ void CheckWritable(const File& file);
 // file that may not be written is refused even where its folder would allow
 // the rename. Where the folder takes no replacement (no write access, or
 // another user's file in a sticky folder), or a replacement could not keep
-// the file's group, a writable file is rewritten in place.
+// the file's group, a writable file is rewritten in place: its new contents
+// are first made durable in a journal beside it (where the folder takes a
+// new file), which FinishInterruptedSave applies should the rewrite be cut
+// off, and removed once the file is whole and flushed.
 // Throws FileError ("Unable to write to <path>: <reason>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
 void ReplaceFile(const File& file, std::string_view contents);
@@ -166,11 +169,36 @@ void ReleaseLock(std::intptr_t handle);
 // of the operator's is taken for one. RemoveLeftovers removes them.
 Path::string_type TempPrefix(const Path& file_name);
 
+// The system's id of the file (after its links) that a rewrite in place
+// keeps and a replacement changes, as a journal names it; "" where there is
+// none.
+std::string FileIdentity(const File& file);
+
 // `path` made absolute from the current folder, as messages quote a folder
 // (without a final separator); names are neither looked up nor folded, so
 // that "link/.." keeps its meaning.
 Path Absolute(const Path& path);
 }  // namespace detail
+
+// What a start found of a save that was cut off while it rewrote the file
+// where it stands (its journal beside the file), and did about it.
+struct Recovery {
+  enum class Outcome {
+    kNone,       // no journal
+    kFinished,   // the rewrite finished from the journal (or found done), the journal removed
+    kDiscarded,  // a journal that was incomplete, or of a file since replaced: removed, the file
+                 // as it is
+    kLeft,       // a journal that could not be applied or removed: `reason` says why
+  };
+  Outcome outcome = Outcome::kNone;
+  Path journal;        // its path, as messages quote it
+  std::string reason;  // for kLeft, the system's words
+};
+
+// Before the file is read: finishes, under the FileLock, a rewrite in place
+// that a killed save left half done, from its journal, so that the file
+// holds the old contents or the new ones, never a mix. Never throws.
+Recovery FinishInterruptedSave(const File& file);
 
 // Removes what a save that died left beside `path` (its temporary files).
 // Only while holding the FileLock on `path`: then no live save has one.

@@ -19,6 +19,7 @@
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "platform/place_posix.h"
+#include "platform/save_journal.h"
 
 namespace settings::file_io {
 namespace {
@@ -275,21 +276,75 @@ bool SettleNewFile(int fd, const struct stat& folder) {
   return (mode | S_IRGRP | S_IWGRP) == mode || ::fchmod(fd, mode | S_IRGRP | S_IWGRP) == 0;
 }
 
-// Where the folder takes no new file. The space for the new contents is
-// reserved before a byte of the old is touched, so that a full disk leaves
-// the old file whole; then they are written from the start and the rest cut.
+// The system's id of the open file `fd` (its device and inode), which a
+// rewrite in place keeps and a replacement changes.
+std::string Identity(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// All that can be read from `fd`.
+bool ReadAll(int fd, std::string& bytes) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+// `contents` over the open file from its start, the rest cut, flushed.
+bool Overwrite(int fd, std::string_view contents) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, contents) &&
+         ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// Where the folder takes no replacement of the file. The new contents are
+// first made durable in the journal beside it, so that a save killed at
+// any later moment is finished by the next start; then the space for them
+// is reserved, so that a full disk leaves the old file whole; then they are
+// written from the start and the rest cut; then the journal goes. A folder
+// that takes no new file at all takes no journal either: there the rewrite
+// goes on without one.
 void RewriteInPlace(const Place& place, std::string_view contents, const Path& path) {
   Fd fd(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) FailWriteCode(path, errno);
-  const auto size = static_cast<off_t>(contents.size());
-  if (size > 0) {
-    if (const int error = ::posix_fallocate(fd.get(), 0, size); error != 0)
+  struct stat old {};
+  if (::fstat(fd.get(), &old) != 0) FailWriteCode(path, errno);
+  const std::string journal_name = journal::Name(place.name);
+  // Readable by whoever may read the file, who may have to finish the
+  // rewrite; nobody else's.
+  Fd journal(::openat(place.folder.get(), journal_name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old.st_mode & 0666));
+  const auto drop_journal = [&] { ::unlinkat(place.folder.get(), journal_name.c_str(), 0); };
+  const bool journaled = journal.valid();
+  if (journaled) {
+    if (!WriteAll(journal.get(), journal::Compose(Identity(fd.get()), contents)) ||
+        ::fsync(journal.get()) != 0 || !journal.Close()) {
+      const int error = errno;
+      drop_journal();
       FailWriteCode(path, error);
+    }
+    SyncFolder(place.folder);
   }
-  if (!WriteAll(fd.get(), contents) || ::ftruncate(fd.get(), size) != 0 || ::fsync(fd.get()) != 0 ||
-      !fd.Close()) {
-    FailWriteCode(path, errno);
+  const auto size = static_cast<off_t>(contents.size());
+  if (size > old.st_size) {
+    if (const int error = ::posix_fallocate(fd.get(), 0, size); error != 0) {
+      // Nothing of the old contents was touched: what the reservation
+      // added goes again, and the journal with it.
+      if (::ftruncate(fd.get(), old.st_size) == 0 && journaled) drop_journal();
+      FailWriteCode(path, error);
+    }
   }
+  // A failure from here on leaves the journal: the next start finishes the
+  // rewrite, rather than leave the file torn.
+  if (!Overwrite(fd.get(), contents) || !fd.Close()) FailWriteCode(path, errno);
+  if (journaled) drop_journal();
 }
 
 }  // namespace
@@ -463,6 +518,19 @@ std::string LockKey(const File& file) {
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
 }
 
+void RewriteInPlace(const File& file, std::string_view contents) {
+  const Place& place = Usable(file, FailWrite);
+  if (!place.folder.valid()) FailWriteCode(file.path(), place.error);
+  file_io::RewriteInPlace(place, contents, file.path());
+}
+
+std::string FileIdentity(const File& file) {
+  const Place& place = file.place();
+  if (!place.refusal.empty() || !place.folder.valid()) return {};
+  const Fd fd(::openat(place.folder.get(), place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  return fd.valid() ? Identity(fd.get()) : std::string();
+}
+
 std::intptr_t AcquireLock(const File& file, const std::string& key) {
   if (key.empty()) return -1;
   Fd fd = OpenToRead(file.place().folder);
@@ -478,6 +546,64 @@ void ReleaseLock(std::intptr_t handle) {
 }
 
 }  // namespace detail
+
+Recovery FinishInterruptedSave(const File& file) {
+  Recovery recovery;
+  const Place& place = file.place();
+  if (!place.refusal.empty() || !place.folder.valid()) return recovery;
+  const std::string journal_name = journal::Name(place.name);
+  struct stat st {};
+  // The one question a start asks where no save was cut off.
+  if (::fstatat(place.folder.get(), journal_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return recovery;
+  }
+  recovery.journal = file.path().parent_path() / journal_name;
+  const FileLock lock(file);
+  const auto left = [&recovery](std::string reason) {
+    recovery.outcome = Recovery::Outcome::kLeft;
+    recovery.reason = std::move(reason);
+    return recovery;
+  };
+  const auto removed = [&](Recovery::Outcome outcome) {
+    if (::unlinkat(place.folder.get(), journal_name.c_str(), 0) != 0 && errno != ENOENT) {
+      return left(Reason(errno));
+    }
+    recovery.outcome = outcome;
+    return recovery;
+  };
+  Fd journal_fd(::openat(place.folder.get(), journal_name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!journal_fd.valid()) {
+    if (errno == ENOENT) return Recovery{};  // finished by another meanwhile
+    return left(Reason(errno));
+  }
+  std::string bytes;
+  if (::fstat(journal_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return left(std::string(kNotARegularFile));
+  }
+  if (!ReadAll(journal_fd.get(), bytes)) return left(Reason(errno));
+  const std::optional<journal::Entry> entry = journal::Parse(bytes);
+  // A journal cut off itself: the rewrite had not begun.
+  if (!entry) return removed(Recovery::Outcome::kDiscarded);
+  Fd target(::openat(place.folder.get(), place.name.c_str(),
+                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!target.valid()) {
+    if (errno == ENOENT) return removed(Recovery::Outcome::kDiscarded);
+    return left(Reason(errno));
+  }
+  // A file replaced since is none the journal's to rewrite.
+  if (Identity(target.get()) != entry->identity) return removed(Recovery::Outcome::kDiscarded);
+  std::string present;
+  if (!ReadAll(target.get(), present)) return left(Reason(errno));
+  if (present != entry->contents) {
+    Fd writer(::openat(place.folder.get(), place.name.c_str(),
+                       O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!writer.valid() || !Overwrite(writer.get(), entry->contents) || !writer.Close()) {
+      return left(Reason(errno));
+    }
+  }
+  return removed(Recovery::Outcome::kFinished);
+}
 
 void RemoveLeftovers(const File& file) {
   const Place& place = file.place();

@@ -14,6 +14,8 @@
 #include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/long_path.h"
+#include "platform/save_journal.h"
 
 namespace settings::file_io {
 namespace {
@@ -63,14 +65,16 @@ bool RetryWhileBusy(Step step) {
 HANDLE OpenWhenFree(const Path& path, DWORD access, DWORD share, DWORD disposition) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   RetryWhileBusy([&] {
-    handle = CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    handle = CreateFileW(ExtendedLengthPath(path).c_str(), access, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
   });
   return handle;
 }
 
-DWORD AttributesOf(const Path& path) { return GetFileAttributesW(path.c_str()); }
+DWORD AttributesOf(const Path& path) {
+  return GetFileAttributesW(ExtendedLengthPath(path).c_str());
+}
 
 // The system's words for `error` (a GetLastError value), in the ANSI code
 // page, without the line break and the full stop that end them.
@@ -117,8 +121,8 @@ Path TempBeside(const Path& path) {
 HANDLE CreateTemp(const Path& path, DWORD attributes, Path& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = TempBeside(path);
-    const HANDLE file =
-        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
+    const HANDLE file = CreateFileW(ExtendedLengthPath(temp).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_NEW, attributes, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
   }
   return INVALID_HANDLE_VALUE;
@@ -128,8 +132,9 @@ HANDLE CreateTemp(const Path& path, DWORD attributes, Path& temp) {
 // way), so that the replacement takes the target's place and the link
 // stays; `path` itself where it is no link or leads nowhere.
 Path FinalPath(const Path& path) {
-  Handle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  Handle file(CreateFileW(ExtendedLengthPath(path).c_str(), 0,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!file.valid()) return path;
   std::wstring final_path(MAX_PATH, L'\0');
   for (;;) {
@@ -148,10 +153,10 @@ Path FinalPath(const Path& path) {
 // alone, or nothing where it cannot be read.
 std::vector<unsigned char> AccessListOf(const Path& path) {
   DWORD size = 0;
-  GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
+  GetFileSecurityW(ExtendedLengthPath(path).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &size);
   std::vector<unsigned char> descriptor(size);
-  if (size == 0 || GetFileSecurityW(path.c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
-                                    size, &size) == 0) {
+  if (size == 0 || GetFileSecurityW(ExtendedLengthPath(path).c_str(), DACL_SECURITY_INFORMATION,
+                                    descriptor.data(), size, &size) == 0) {
     descriptor.clear();
   }
   return descriptor;
@@ -178,40 +183,111 @@ void CopyAccessList(const Path& from, const Path& to) {
   std::vector<unsigned char> kept = AccessListOf(from);
   std::vector<unsigned char> fresh = AccessListOf(to);
   if (kept.empty() || EntriesOf(kept) == EntriesOf(fresh)) return;
-  SetFileSecurityW(to.c_str(), DACL_SECURITY_INFORMATION, kept.data());
+  SetFileSecurityW(ExtendedLengthPath(to).c_str(), DACL_SECURITY_INFORMATION, kept.data());
 }
 
 // Gives the new file `to` the creation time of the file at `from`.
 void KeepCreationTime(const Path& from, HANDLE to) {
   WIN32_FILE_ATTRIBUTE_DATA old{};
-  if (GetFileAttributesExW(from.c_str(), GetFileExInfoStandard, &old) == 0) return;
+  if (GetFileAttributesExW(ExtendedLengthPath(from).c_str(), GetFileExInfoStandard, &old) == 0)
+    return;
   SetFileTime(to, &old.ftCreationTime, nullptr, nullptr);
 }
 
-// Where the folder takes no new file. The space for the new contents is
-// reserved before a byte of the old is touched, so that a full disk leaves
-// the old file whole; then they are written from the start and the rest cut.
-void RewriteInPlace(const Path& path, std::string_view contents) {
+// The system's id of the open file (its volume and index), which a rewrite
+// in place keeps and a replacement changes.
+std::string Identity(HANDLE file) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(file, &info) == 0) return {};
+  wchar_t digits[32];
+  swprintf(digits, 32, L"%08lx:%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+           static_cast<unsigned long>(info.nFileIndexHigh),
+           static_cast<unsigned long>(info.nFileIndexLow));
+  std::string identity;
+  for (const wchar_t* c = digits; *c != L'\0'; ++c) identity += static_cast<char>(*c);
+  return identity;
+}
+
+bool SeekTo(HANDLE file, LONGLONG offset) {
+  LARGE_INTEGER position{};
+  position.QuadPart = offset;
+  return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) != 0;
+}
+
+// `contents` over the open file from its start, the rest cut, flushed.
+bool Overwrite(HANDLE file, std::string_view contents) {
+  return SeekTo(file, 0) && WriteAll(file, contents) && SetEndOfFile(file) != 0 &&
+         FlushFileBuffers(file) != 0;
+}
+
+// All that can be read from the open file, from its start.
+bool ReadAll(HANDLE file, std::string& bytes) {
+  if (!SeekTo(file, 0)) return false;
+  char buffer[65536];
+  for (;;) {
+    DWORD read = 0;
+    if (!::ReadFile(file, buffer, sizeof buffer, &read, nullptr)) return false;
+    if (read == 0) return true;
+    bytes.append(buffer, read);
+  }
+}
+
+// The journal beside the file `target` names.
+Path JournalBeside(const Path& target) {
+  return target.parent_path() / journal::Name(target.filename());
+}
+
+void DeleteWhenFree(const Path& path) {
+  RetryWhileBusy([&] {
+    return DeleteFileW(ExtendedLengthPath(path).c_str()) != 0 ||
+           GetLastError() == ERROR_FILE_NOT_FOUND;
+  });
+}
+
+// Where the file cannot be replaced. With `journaled`, the new contents are
+// first made durable in the journal beside the file (`target`, after its
+// links), so that a save killed at any later moment is finished by the next
+// start; then the space for them is reserved, so that a full disk leaves
+// the old file whole; then they are written from the start and the rest
+// cut; then the journal goes. A folder that takes no new file takes no
+// journal either: there the rewrite goes on without one.
+void RewriteInPlace(const Path& path, const Path& target, std::string_view contents,
+                    bool journaled) {
   // Shared as the program that holds it open shares it; one that shares no
   // writing refuses it with a sharing violation, its own reason.
   Handle file(OpenWhenFree(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
   if (!file.valid()) FailWriteCode(path, GetLastError());
-  LARGE_INTEGER size{};
-  size.QuadPart = static_cast<LONGLONG>(contents.size());
   LARGE_INTEGER old_size{};
-  const auto at = [&](LONGLONG offset) {
-    LARGE_INTEGER position{};
-    position.QuadPart = offset;
-    return SetFilePointerEx(file.get(), position, nullptr, FILE_BEGIN) != 0;
-  };
-  const bool reserved =
-      GetFileSizeEx(file.get(), &old_size) != 0 &&
-      (size.QuadPart <= old_size.QuadPart || (at(size.QuadPart) && SetEndOfFile(file.get()) != 0));
-  if (!reserved || !at(0) || !WriteAll(file.get(), contents) || !SetEndOfFile(file.get()) ||
-      !FlushFileBuffers(file.get())) {
-    FailWriteCode(path, GetLastError());
+  if (GetFileSizeEx(file.get(), &old_size) == 0) FailWriteCode(path, GetLastError());
+  const Path journal_path = JournalBeside(target);
+  if (journaled) {
+    Handle journal(CreateFileW(ExtendedLengthPath(journal_path).c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    journaled = journal.valid();
+    if (journaled) {
+      if (!WriteAll(journal.get(), journal::Compose(Identity(file.get()), contents)) ||
+          !FlushFileBuffers(journal.get()) || !journal.Close()) {
+        const DWORD error = GetLastError();
+        journal.Close();
+        DeleteWhenFree(journal_path);
+        FailWriteCode(path, error);
+      }
+    }
   }
-  if (!file.Close()) FailWriteCode(path, GetLastError());
+  const auto size = static_cast<LONGLONG>(contents.size());
+  if (size > old_size.QuadPart && (!SeekTo(file.get(), size) || !SetEndOfFile(file.get()))) {
+    // Nothing of the old contents was touched: what the reservation added
+    // goes again, and the journal with it.
+    const DWORD error = GetLastError();
+    if (SeekTo(file.get(), old_size.QuadPart) && SetEndOfFile(file.get()) && journaled) {
+      DeleteWhenFree(journal_path);
+    }
+    FailWriteCode(path, error);
+  }
+  // A failure from here on leaves the journal: the next start finishes the
+  // rewrite, rather than leave the file torn.
+  if (!Overwrite(file.get(), contents) || !file.Close()) FailWriteCode(path, GetLastError());
+  if (journaled) DeleteWhenFree(journal_path);
 }
 
 }  // namespace
@@ -280,7 +356,8 @@ void ReplaceFile(const File& given, std::string_view contents) {
     // Only where the folder's permissions allow no new file is a writable
     // file rewritten where it stands; a full disk refuses the write.
     const DWORD error = GetLastError();
-    if (exists && error == ERROR_ACCESS_DENIED) return RewriteInPlace(path, contents);
+    if (exists && error == ERROR_ACCESS_DENIED)
+      return RewriteInPlace(path, target, contents, false);
     FailWriteCode(path, error);
   }
   // The first step that fails gives the reason.
@@ -293,7 +370,7 @@ void ReplaceFile(const File& given, std::string_view contents) {
   if (ok && exists) KeepCreationTime(target, file.get());
   ok = step(file.Close()) && ok;
   if (!ok) {
-    DeleteFileW(temp.c_str());
+    DeleteFileW(ExtendedLengthPath(temp).c_str());
     FailWriteCode(path, error);
   }
   // What store IT set on the file stays with it: its marks (above), its
@@ -303,15 +380,15 @@ void ReplaceFile(const File& given, std::string_view contents) {
   // the one or the other, never none. (The system's ReplaceFileW keeps
   // more, but passes through a moment without the file.)
   if (!RetryWhileBusy([&] {
-        return MoveFileExW(temp.c_str(), target.c_str(),
+        return MoveFileExW(ExtendedLengthPath(temp).c_str(), ExtendedLengthPath(target).c_str(),
                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
       })) {
     error = GetLastError();
-    DeleteFileW(temp.c_str());
+    DeleteFileW(ExtendedLengthPath(temp).c_str());
     // A file another program keeps open (as C's fopen opens it) cannot be
     // replaced, but where that program shares the writing it can be
     // rewritten where it stands, as the system's profile functions do.
-    if (exists && Busy(error)) return RewriteInPlace(path, contents);
+    if (exists && Busy(error)) return RewriteInPlace(path, target, contents, true);
     FailWriteCode(path, error);
   }
 }
@@ -401,6 +478,14 @@ std::string LockKey(const File& given) {
   return converter::EncodeUtf8(Utf16(folder));
 }
 
+std::string FileIdentity(const File& file) {
+  const Path& path = file.path();
+  const Path target = Exists(file) ? FinalPath(path) : path;
+  const Handle handle(OpenWhenFree(
+      target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
+  return handle.valid() ? Identity(handle.get()) : std::string();
+}
+
 std::intptr_t AcquireLock(const File& /*file*/, const std::string& key) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(key).c_str());
   if (mutex == nullptr) return -1;
@@ -417,18 +502,72 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
+Recovery FinishInterruptedSave(const File& given) {
+  Recovery recovery;
+  const Path& path = given.path();
+  const Path target = Exists(given) ? FinalPath(path) : path;
+  const Path journal_path = JournalBeside(target);
+  // The one question a start asks where no save was cut off.
+  if (AttributesOf(journal_path) == INVALID_FILE_ATTRIBUTES) return recovery;
+  recovery.journal = path.parent_path() / journal_path.filename();
+  const FileLock lock(given);
+  const auto left = [&recovery](DWORD error) {
+    recovery.outcome = Recovery::Outcome::kLeft;
+    recovery.reason = Reason(error);
+    return recovery;
+  };
+  const auto removed = [&](Recovery::Outcome outcome) {
+    if (!RetryWhileBusy([&] {
+          return DeleteFileW(ExtendedLengthPath(journal_path).c_str()) != 0 ||
+                 GetLastError() == ERROR_FILE_NOT_FOUND;
+        })) {
+      return left(GetLastError());
+    }
+    recovery.outcome = outcome;
+    return recovery;
+  };
+  std::string bytes;
+  {
+    Handle journal(OpenWhenFree(journal_path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+    if (!journal.valid()) {
+      if (GetLastError() == ERROR_FILE_NOT_FOUND) return Recovery{};  // finished meanwhile
+      return left(GetLastError());
+    }
+    if (!ReadAll(journal.get(), bytes)) return left(GetLastError());
+  }
+  const std::optional<journal::Entry> entry = journal::Parse(bytes);
+  // A journal cut off itself: the rewrite had not begun.
+  if (!entry) return removed(Recovery::Outcome::kDiscarded);
+  // Shared as the program that holds the file open shares it.
+  Handle file(OpenWhenFree(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           OPEN_EXISTING));
+  if (!file.valid()) {
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return removed(Recovery::Outcome::kDiscarded);
+    return left(GetLastError());
+  }
+  // A file replaced since is none the journal's to rewrite.
+  if (Identity(file.get()) != entry->identity) return removed(Recovery::Outcome::kDiscarded);
+  std::string present;
+  if (!ReadAll(file.get(), present)) return left(GetLastError());
+  if (present != entry->contents && (!Overwrite(file.get(), entry->contents) || !file.Close())) {
+    return left(GetLastError());
+  }
+  return removed(Recovery::Outcome::kFinished);
+}
+
 void RemoveLeftovers(const File& file) {
   const Path& path = file.path();
   const Path target = Exists(file) ? FinalPath(path) : path;
   const Path folder = target.parent_path();
   const std::wstring prefix = detail::TempPrefix(target.filename());
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW((folder / (prefix + L"*")).c_str(), &found);
+  const HANDLE search =
+      FindFirstFileW(ExtendedLengthPath(folder / (prefix + L"*")).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     // The pattern matches short names too: only our own names count.
     if (std::wstring_view(found.cFileName).starts_with(prefix)) {
-      DeleteFileW((folder / found.cFileName).c_str());
+      DeleteFileW(ExtendedLengthPath(folder / found.cFileName).c_str());
     }
   } while (FindNextFileW(search, &found));
   FindClose(search);

@@ -65,4 +65,8 @@ struct Place {
   std::string named;
 };
 
+// The rewrite in place of ReplaceFile on its own, journal and all, where
+// the folder would take a replacement too: for the benchmark.
+void RewriteInPlace(const File& file, std::string_view contents);
+
 }  // namespace settings::file_io::detail

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ini/ini_file.h"
+#include "ini/ini_text.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "settings/build_settings.h"
@@ -44,30 +45,43 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored) {
   return setting.secret ? UnscrambleStoredValue(stored) : std::string(stored);
 }
 
-void LoadSettings(const file_io::File& file, const Receiver& receiver) {
+void LoadSettings(const file_io::File& file, const FindingReceiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
   const IniSnapshot ini(file);
   std::array<std::string, kSettingTable.size()> stored;
+  std::array<Found, kSettingTable.size()> found{};
   for (std::size_t i = 0; i < kSettingTable.size(); ++i) {
-    stored[i] = ini.ReadString(kSettingTable[i].section, kSettingTable[i].key, "");
+    auto value = ini.FindWhole(kSettingTable[i].section, kSettingTable[i].key);
+    found[i] = !value                                 ? Found::kNot
+               : value->size() > ini::kMaxValueLength ? Found::kCut
+                                                      : Found::kWhole;
+    // Read as a read of the file gives it back.
+    if (found[i] == Found::kCut) value->resize(ini::kMaxValueLength);
+    stored[i] = std::move(value).value_or("");
   }
 
   std::exception_ptr first_failure;
   for (std::string_view key : kLoadOrder) {
     const SettingInfo& setting = SettingOf(key);
-    const std::string& text = stored[static_cast<std::size_t>(&setting - kSettingTable.data())];
+    const auto index = static_cast<std::size_t>(&setting - kSettingTable.data());
     std::string plain;
     try {
-      plain = ClearText(setting, text);
+      plain = ClearText(setting, stored[index]);
     } catch (const EConvertError&) {
       // Hand over the other values all the same, so that a save does not blank them.
       if (!first_failure) first_failure = std::current_exception();
       continue;
     }
-    receiver(key, plain);
+    receiver(key, plain, found[index]);
   }
   if (first_failure) std::rethrow_exception(first_failure);
+}
+
+void LoadSettings(const file_io::File& file, const Receiver& receiver) {
+  LoadSettings(file, [&receiver](std::string_view key, const std::string& text, Found) {
+    receiver(key, text);
+  });
 }
 
 namespace {

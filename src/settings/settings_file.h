@@ -15,6 +15,17 @@ namespace settings {
 
 // Receives the text of each key as it is loaded.
 using Receiver = std::function<void(std::string_view key, const std::string& text)>;
+
+// How a load found a key's value in config.ini.
+enum class Found {
+  kNot,    // no such key, or no file: the text is empty
+  kCut,    // longer than a read gives back: the text is its first ini::kMaxValueLength bytes
+  kWhole,  // the text is all of it
+};
+// Receives the text of each key as it is loaded, and how it was found.
+using FindingReceiver =
+    std::function<void(std::string_view key, const std::string& text, Found found)>;
+
 // Gives the text to be saved for a key, or nothing where the window holds
 // no value of its own for it (the file keeps what it holds for that key).
 using Provider = std::function<std::optional<std::string>(std::string_view key)>;
@@ -64,6 +75,9 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored);
 // over; the others still are, and the first such failure is raised after
 // the last key.
 void LoadSettings(const file_io::File& file, const Receiver& receiver);
+// The same, telling `receiver` how it found each key: a secret's clear text
+// is whole, cut or missing as its stored value is.
+void LoadSettings(const file_io::File& file, const FindingReceiver& receiver);
 
 // Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind

@@ -25,8 +25,11 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "platform/long_path.h"
 #include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
@@ -82,6 +85,44 @@ Loaded LoadAll() {
 }
 
 #ifdef _WIN32
+namespace {
+
+// The names in `folder` but "." and "..", through the extended-length form:
+// the C runtime's listing stops at MAX_PATH.
+std::vector<std::wstring> NamesIn(const std::filesystem::path& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(file_io::ExtendedLengthPath(folder / "*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..") names.emplace_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// Removes `path` with all it holds, whatever the length of its names; a
+// link is removed, not what it leads to.
+void RemoveTree(const std::filesystem::path& path) {
+  const std::wstring system = file_io::ExtendedLengthPath(path);
+  const DWORD attributes = GetFileAttributesW(system.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(system.c_str(), attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    DeleteFileW(system.c_str());
+    return;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    for (const std::wstring& name : NamesIn(path)) RemoveTree(path / name);
+  }
+  RemoveDirectoryW(system.c_str());
+}
+
+}  // namespace
+
 TempDir::TempDir() {
   static unsigned counter = 0;
   const auto base = std::filesystem::temp_directory_path();
@@ -96,10 +137,7 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+TempDir::~TempDir() { RemoveTree(path_); }
 #else
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -154,9 +192,20 @@ bool Exists(const std::filesystem::path& path) {
 
 std::string ListDir(const std::filesystem::path& dir) {
   std::vector<std::string> names;
+#ifdef _WIN32
+  const DWORD attributes = GetFileAttributesW(file_io::ExtendedLengthPath(dir).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    throw std::filesystem::filesystem_error("cannot list", dir,
+                                            std::make_error_code(std::errc::not_a_directory));
+  }
+  for (const std::wstring& name : NamesIn(dir)) {
+    names.push_back(std::filesystem::path(name).string());
+  }
+#else
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     names.push_back(entry.path().filename().string());
   }
+#endif
   std::sort(names.begin(), names.end());
   std::string out;
   for (const auto& name : names) out += (out.empty() ? "" : " ") + name;

@@ -67,6 +67,16 @@ inline const Values kSampleSettings = {{"SERVERIPL", "192.0.2.5"},
                                        {"UNITNAME", "\xB5\xA5\xCE\xBB"},
                                        {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
 
+// Six others, as store IT sets them with storeconfig-cli: 华北区 / 门店 9,
+// the server 192.0.2.77, the database shop, the user it and the password
+// secret.
+inline const Values kItSettings = {{"SERVERIPL", "192.0.2.77"},
+                                   {"DATABASEL", "shop"},
+                                   {"USERIDSAL", "it"},
+                                   {"USERPASSL", "secret"},
+                                   {"UNITNAME", "\xBB\xAA\xB1\xB1\xC7\xF8"},
+                                   {"STORENAME", "\xC3\xC5\xB5\xEA 9"}};
+
 // The stored form of a secret: the value marker and the scrambled text.
 std::string Stored(std::string_view plain);
 

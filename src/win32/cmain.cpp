@@ -206,11 +206,6 @@ void Tfmain::SetFieldText(form::ControlId field, std::u16string_view text) {
   SetWindowTextW(controls_[field], win32::ToWide(text).c_str());
 }
 
-bool Tfmain::FieldEdited(form::ControlId field) const {
-  // Set by the operator's edits, cleared when the program sets the text.
-  return SendMessageW(controls_[field], EM_GETMODIFY, 0, 0) != 0;
-}
-
 void Tfmain::ShowMessage(std::u16string_view text) { win32::application->ShowMessage(text); }
 
 void Tfmain::Show(int show_command) {

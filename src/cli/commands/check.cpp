@@ -65,6 +65,28 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     return findings;
   }
   const settings::IniSnapshot& ini = *read;
+  // A save that was cut off while it rewrote the file where it stands: the
+  // read has just finished it (or found it could not).
+  if (const settings::file_io::Recovery& recovery = ini.Recovery();
+      recovery.outcome != settings::file_io::Recovery::Outcome::kNone) {
+    using Outcome = settings::file_io::Recovery::Outcome;
+    const std::string journal = MessageToTerminal(settings::file_io::PathText(recovery.journal));
+    switch (recovery.outcome) {
+      case Outcome::kFinished:
+        finding(Subject::kFile, journal, State::kOk,
+                "a save that was cut off was finished from " + journal);
+        break;
+      case Outcome::kDiscarded:
+        finding(Subject::kFile, journal, State::kOk,
+                journal + ", left by a save cut off before it began, was removed");
+        break;
+      default:
+        finding(Subject::kFile, journal, State::kBad,
+                "a save that was cut off could not be finished from " + journal + ": " +
+                    MessageToTerminal(recovery.reason));
+        break;
+    }
+  }
   if (!ini.Exists()) {
     finding(Subject::kFile, shown, State::kMissing, shown);
     return findings;

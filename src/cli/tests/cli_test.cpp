@@ -315,6 +315,93 @@ TEST_F(Cli, SecretsInTheEncodingsFilesCome) {
 #endif
 }
 
+// UTF-16 that the tool does not take is named for what it is, not taken
+// for text with NUL bytes (a value is one line) or for no text at all.
+TEST_F(Cli, SecretsInUtf16ThatIsNotTakenAreNamed) {
+  Provision();
+  const std::string before = Config();
+  // "192.0.2.1", CR LF, "pw", CR LF in UTF-16, each unit's bytes in order.
+  const auto utf16 = [](bool big_endian) {
+    std::string bytes;
+    for (const char c : std::string("192.0.2.1\r\npw\r\n")) {
+      bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"little-endian without its mark", utf16(false),
+       "storeconfig-cli: standard input is UTF-16LE without its byte-order mark; save it as UTF-8 "
+       "or as UTF-16 with its mark\n"},
+      {"little-endian without its mark, one line and no line end", std::string("p\0w\0", 4),
+       "storeconfig-cli: standard input is UTF-16LE without its byte-order mark; save it as UTF-8 "
+       "or as UTF-16 with its mark\n"},
+      {"big-endian with its mark", "\xFE\xFF" + utf16(true),
+       "storeconfig-cli: standard input is UTF-16BE; save it as UTF-16 (little-endian) or "
+       "UTF-8\n"},
+      {"big-endian without its mark", utf16(true),
+       "storeconfig-cli: standard input is UTF-16BE without its byte-order mark; save it as UTF-8 "
+       "or as UTF-16 (little-endian) with its mark\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result r = ::Cli({"set", "SERVERIPL", "USERPASSL"}, c.input);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(Config(), before);
+  }
+  // A NUL in UTF-8 text is no encoding's: the value is refused as ever.
+  const Result r = ::Cli({"set", "USERPASSL"}, std::string("p\0w\n\0", 5));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "storeconfig-cli: USERPASSL: a value is one line\n");
+}
+
+// Each line of the output and of the messages ends as the system's text
+// does: CR LF on Windows, into a pipe or a file as on a console; LF
+// elsewhere.
+TEST_F(Cli, LinesEndAsTheSystemsTextFilesEndThem) {
+  Provision();
+#ifdef _WIN32
+  const std::string end = "\r\n";
+#else
+  const std::string end = "\n";
+#endif
+  // What stays of `bytes` without its line ends, or "torn" where a line
+  // ends otherwise or the last line has no end.
+  const auto without_line_ends = [&end](std::string bytes) {
+    if (!bytes.ends_with(end)) return std::string("torn");
+    for (std::size_t at; (at = bytes.find(end)) != std::string::npos;) bytes.erase(at, end.size());
+    return bytes.find_first_of("\r\n") == std::string::npos ? bytes : std::string("torn");
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    bool to_output;  // or to the messages
+  };
+  const Case cases[] = {
+      {{"show"}, "", true},
+      {{"show", "--json"}, "", true},
+      {{"get", "DATABASEL"}, "", true},
+      {{"set", "DATABASEL=shop", "USERIDSAL=sa"}, "", true},
+      {{"check"}, "", true},
+      {{"--help"}, "", true},
+      {{"get", "NAME"}, "", false},
+      {{"set", "USERPASSL"}, "p\x01\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    const Result r = ::Cli(c.args, c.input);
+    const std::string& bytes = c.to_output ? r.out_bytes : r.err_bytes;
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_NE(without_line_ends(bytes), "torn") << bytes;
+    EXPECT_EQ(c.to_output ? r.err_bytes : r.out_bytes, "");
+  }
+}
+
 // A value that is not given keeps its bytes, even one that does not load.
 TEST_F(Cli, SetLeavesTheOtherValuesAsTheyAre) {
   Provision();
@@ -521,6 +608,37 @@ TEST_F(Cli, RedirectedOutputIsInTheConsolesCodePageUnlessUtf8IsAskedFor) {
   r = ::Cli({"get", "UNITNAME"});
   EXPECT_EQ(r.out, "华东区\n");
 }
+
+// In the console's code page each character it lacks is one "?": a
+// character past U+FFFF (an emoji, two UTF-16 units) as one of the basic
+// plane (a Korean one).
+TEST_F(Cli, RedirectedOutputShowsOneMarkForEachCharacterTheCodePageLacks) {
+  struct Case {
+    std::string word;   // UTF-8
+    std::string shown;  // code page 936
+  };
+  const Case cases[] = {
+      {"店", "\xB5\xEA"},
+      {"\xF0\x9F\x98\x80", "?"},
+      {"店\xF0\x9F\x98\x80\xF0\x9F\x8F\xAA", "\xB5\xEA??"},
+      {"분점", "??"},
+      {"a\xF0\x9F\x98\x80"
+       "b분",
+       "a?b?"},
+  };
+  ASSERT_TRUE(SetEnvironmentVariableA("STORECONFIG_OUTPUT_UTF8", nullptr));
+  std::vector<Result> results;
+  for (const Case& c : cases) results.push_back(::Cli({c.word}));
+  const Result refused = ::Cli({"set", "STORENAME=店\xF0\x9F\x98\x80"});
+  ASSERT_TRUE(SetEnvironmentVariableA("STORECONFIG_OUTPUT_UTF8", "1"));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(results[i].err, "storeconfig-cli: unknown command \"" + cases[i].shown +
+                                  "\"; the commands are show, get, set, check\n");
+  }
+  EXPECT_EQ(refused.err,
+            "storeconfig-cli: STORENAME: the character \"?\" cannot be stored in config.ini (code "
+            "page 936)\n");
+}
 #endif
 
 TEST_F(Cli, DirActsOnAnotherFolder) {
@@ -580,6 +698,107 @@ TEST_F(Cli, AStoreFolderWithAChineseName) {
     EXPECT_EQ(r.out, "南京路店\n");
   }
 }
+
+// A store folder past the system's MAX_PATH of 260 characters: every
+// command reaches config.ini there, through --dir and from inside.
+TEST_F(Cli, AStoreFolderPastMaxPath) {
+  std::filesystem::path store(dir_.path());
+  std::string argument = dir_.path();  // UTF-8
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "门店" + std::string(48, static_cast<char>('a' + i));
+    store /= std::filesystem::path(text::FromUtf8(name).value());
+    argument += settings::testing::kSeparator + name;
+  }
+  ASSERT_GT(text::FromUtf8(argument).value().size(), 300u);
+  ASSERT_TRUE(std::filesystem::create_directories(store));
+  Result r = ::Cli({"--dir", argument, "set", "SERVERIPL", "USERPASSL", "UNITNAME=华东区",
+                    "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
+                   "192.0.2.1\npw\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(settings::testing::ListDir(store), "config.ini");
+  r = ::Cli({"--dir", argument, "get", "STORENAME"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "南京路店\n");
+  r = ::Cli({"check", "--dir", argument});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("ok       " + argument + settings::testing::kSeparator + "config.ini\n", 0),
+            0u)
+      << r.out;
+#ifndef _WIN32
+  // From inside. (Wine starts no program in a folder past MAX_PATH: its
+  // CreateProcess refuses the name.)
+  {
+    const CurrentDir inside(store);
+    r = ::Cli({"set", "DATABASEL=shop"});
+  }
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(::Cli({"--dir", argument, "get", "DATABASEL"}).out, "shop\n");
+  EXPECT_EQ(settings::testing::ListDir(store), "config.ini");
+#endif
+}
+
+#ifdef _WIN32
+// A batch file names its own folder "%~dp0", and store IT writes a folder
+// as STOREDIR is written, with a final backslash: "C:\\门店 7\\". Before
+// the closing quote that backslash makes the quote a character of the value
+// by the system's rules, and the rest of the line with it. The tool reads
+// the folder as it was meant, and the rest of the line as arguments where
+// it parses; otherwise it says how to write the folder.
+TEST_F(Cli, ADirWithABackslashBeforeItsClosingQuote) {
+  const std::string store = dir_.File("门店 7");
+  const std::u16string units = text::FromUtf8(store).value();
+  ASSERT_TRUE(CreateDirectoryW(std::wstring(units.begin(), units.end()).c_str(), nullptr));
+  Result r = ::Cli({"--dir", store, "set", "SERVERIPL", "USERPASSL", "UNITNAME=华东区",
+                    "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
+                   "192.0.2.1\npw\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct Case {
+    const char* name;
+    std::string line;  // after the program's name
+    int code;
+    std::string out;
+    std::string err;
+  };
+  const std::string refusal = "storeconfig-cli: --dir \"" + store +
+                              "\\\": a backslash before the closing quote hides the quote from "
+                              "Windows; drop the trailing backslash or write \"%~dp0.\"\n";
+  const Case cases[] = {
+      {"the_rest_of_the_line_after_it", "--dir \"" + store + "\\\" get STORENAME", 0, "南京路店\n",
+       ""},
+      {"at_the_end_of_the_line", "get STORENAME --dir \"" + store + "\\\"", 0, "南京路店\n", ""},
+      {"with_an_equals_sign", "--dir=\"" + store + "\\\" get STORENAME", 0, "南京路店\n", ""},
+      {"quoted_words_after_it", "--dir \"" + store + "\\\" get \"DATABASEL\"", 0, "pos\n", ""},
+      {"an_unknown_command_after_it", "--dir \"" + store + "\\\" frobnicate", 2, "",
+       "storeconfig-cli: unknown command \"frobnicate\"; the commands are show, get, set, "
+       "check\n"},
+      // What needs no rereading.
+      {"written_with_a_final_dot", "--dir \"" + store + "\\.\" get STORENAME", 0, "南京路店\n", ""},
+      {"written_without_a_final_backslash", "--dir \"" + store + "\" get STORENAME", 0,
+       "南京路店\n", ""},
+      {"its_backslash_doubled", "--dir \"" + store + "\\\\\" get STORENAME", 0, "南京路店\n", ""},
+      // The rest of the line does not parse once the quote closes the folder.
+      {"a_quote_left_open_after_it", "--dir \"" + store + "\\\" get \"STORENAME", 2, "", refusal},
+      {"two_folders_the_second_left_open",
+       "--dir \"" + store + "\\\" get STORENAME --dir \"" + store + "\\\" \"", 2, "", refusal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r = cli::testing::RunCommandLine(STORECONFIG_CLI, c.line);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  // The folder the rereading found is the folder that was meant.
+  r = cli::testing::RunCommandLine(STORECONFIG_CLI, "check --dir \"" + store + "\\\"");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("ok       " + store + "\\config.ini\n", 0), 0u) << r.out;
+  r = cli::testing::RunCommandLine(STORECONFIG_CLI,
+                                   "--dir \"" + store + "\\\" set \"UNITNAME=华东 区\"");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "changed   UNITNAME\n");
+  EXPECT_EQ(::Cli({"--dir", store, "get", "UNITNAME"}).out, "华东 区\n");
+}
+#endif
 
 #ifndef _WIN32
 // Store IT as root in a folder of the store's own user, who runs the window.

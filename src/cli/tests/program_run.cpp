@@ -76,8 +76,10 @@ void Drain(HANDLE pipe, std::string& sink) {
 // no child holds another run's pipe open.
 std::mutex creation;
 
-Result Run(const std::string& program, const std::vector<std::string>& args,
-           const std::string& input) {
+namespace {
+
+// Runs the program at `path` with the whole `command_line`.
+Result RunLine(const std::wstring& path, std::wstring command_line, const std::string& input) {
   std::unique_lock<std::mutex> creating(creation);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write, err_read, err_write;
@@ -87,9 +89,6 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   for (HANDLE ours : {in_write, out_read, err_read})
     SetHandleInformation(ours, HANDLE_FLAG_INHERIT, 0);
 
-  const std::wstring path = ProgramPath(program);
-  std::wstring command_line = Quoted(path);
-  for (const std::string& arg : args) command_line += L" " + Quoted(Wide(arg));
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -131,9 +130,27 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   for (HANDLE ours : {in_write, out_read, err_read}) {
     if (ours != nullptr) CloseHandle(ours);
   }
+  result.out_bytes = result.out;
+  result.err_bytes = result.err;
   result.out = DropCarriageReturns(result.out);
   result.err = DropCarriageReturns(result.err);
   return result;
+}
+
+}  // namespace
+
+Result Run(const std::string& program, const std::vector<std::string>& args,
+           const std::string& input) {
+  const std::wstring path = ProgramPath(program);
+  std::wstring command_line = Quoted(path);
+  for (const std::string& arg : args) command_line += L" " + Quoted(Wide(arg));
+  return RunLine(path, command_line, input);
+}
+
+Result RunCommandLine(const std::string& program, const std::string& arguments,
+                      const std::string& input) {
+  const std::wstring path = ProgramPath(program);
+  return RunLine(path, Quoted(path) + L" " + Wide(arguments), input);
 }
 #else
 Result Run(const std::string& program, const std::vector<std::string>& args,
@@ -181,6 +198,8 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out_bytes = result.out;
+  result.err_bytes = result.err;
   return result;
 }
 #endif

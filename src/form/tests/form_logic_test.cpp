@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/errors.h"
 #include "settings/build_settings.h"
+#include "settings/location.h"
 #include "settings/value_rules.h"
 #include "test_support.h"
+#include "text/code_page_text.h"
 
 namespace form {
 namespace {
@@ -26,17 +29,13 @@ class FakeView : public FormView {
   }
   void SetFieldText(ControlId field, std::u16string_view text) override {
     fields[field] = std::u16string(text);
-    set[field] = std::u16string(text);
-  }
-  // A field's text that the test put there differs from what the program set.
-  bool FieldEdited(ControlId field) const override {
-    const auto by_program = set.find(field);
-    return FieldText(field) != (by_program == set.end() ? std::u16string() : by_program->second);
   }
   void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
 
+  // The operator's typing: the field then holds `text`.
+  void Type(ControlId field, std::u16string_view text) { fields[field] = std::u16string(text); }
+
   std::map<ControlId, std::u16string> fields;
-  std::map<ControlId, std::u16string> set;  // what the program last set
   std::vector<std::u16string> messages;
 };
 
@@ -133,7 +132,7 @@ TEST_F(FormLogic, ASaveKeepsWhatTheLoadDidNotHandOver) {
     SaveFields(other);
     ADD_FAILURE() << "saved over a file it cannot read";
   } catch (const settings::EIniFileException& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ": it is not a regular file");
+    EXPECT_EQ(std::string(e.what()), "Unable to read " + path + ": it is not a regular file");
   }
   EXPECT_TRUE(std::filesystem::is_directory(path));
   EXPECT_TRUE(other.messages.empty());
@@ -174,6 +173,134 @@ TEST_F(FormLogic, BytesTheCodePageCannotShowGoBackAsTheyCame) {
   FillFields(view_);
   SaveFields(view_);
   EXPECT_EQ(settings::testing::LoadAll().values().at("UNITNAME"), "\x81\x30\xFF\xB5");
+}
+
+// A key the load did not find, or could not read, is no value of the
+// window's: where the operator leaves its field as the load left it, the
+// save keeps what the file holds by then (empty only where it holds none).
+// Typing into a field and erasing it again is no edit.
+TEST_F(FormLogic, AFieldLeftAsTheLoadLeftItKeepsWhatTheLoadDidNotFind) {
+  const std::string path = dir_.File("config.ini");
+  const std::string typed_store = "\xD0\xC2\xB5\xEA";  // 新店
+  auto after_it = settings::testing::kItSettings;
+  after_it["STORENAME"] = typed_store;
+  struct Case {
+    const char* name;
+    std::function<void()> start;  // config.ini as the window opens
+    bool it_sets;                 // IT sets the six before the save
+    settings::testing::Values saved;
+  };
+  // A file without the lines of the plain names: the three keys it holds
+  // were read, and the save writes them back as the window holds them.
+  auto partly = after_it;
+  for (const char* key : {"UNITNAME", "SERVERIPL", "USERPASSL"}) partly[key] = kPlain.at(key);
+  auto nothing_set = settings::testing::Values{};
+  for (const auto& [key, value] : kPlain) nothing_set[key] = "";
+  nothing_set["STORENAME"] = typed_store;
+  const Case cases[] = {
+      {"first_start", [] {}, true, after_it},
+      {"unreadable_start", [&] { std::filesystem::create_directory(path); }, true, after_it},
+      {"lines_missing",
+       [&] {
+         settings::testing::WriteBytes(
+             path, "[server]\r\nSERVERIPL=" + settings::testing::Stored(kPlain.at("SERVERIPL")) +
+                       "\r\nUSERPASSL=" + settings::testing::Stored(kPlain.at("USERPASSL")) +
+                       "\r\n[unitsinfo]\r\nUNITNAME=" + kPlain.at("UNITNAME") + "\r\n");
+       },
+       true, partly},
+      {"first_start_and_nothing_set", [] {}, false, nothing_set},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(path);
+    c.start();
+    FakeView view;
+    try {
+      FillFields(view);
+    } catch (const settings::Failure&) {
+      // the first start's box, or the unreadable file's
+    }
+    if (std::filesystem::is_directory(path)) std::filesystem::remove(path);  // readable by the save
+    if (c.it_sets) {
+      settings::SetSettings(settings::ConfigFilePath(), settings::testing::kItSettings);
+    }
+    view.Type(Edit_mdmc, u"新店");
+    view.Type(Edit_sjk, u"x");
+    view.Type(Edit_sjk, u"");
+    SaveFields(view);
+    EXPECT_EQ(view.messages, std::vector<std::u16string>{u"保存成功!"});
+    const auto loaded = settings::testing::LoadAll();
+    EXPECT_EQ(loaded.error, std::nullopt);
+    EXPECT_EQ(loaded.values(), c.saved);
+  }
+}
+
+// A value longer than a read gives back reaches its field cut, so the
+// window does not hold it: left alone, the save keeps all its bytes; edited,
+// it is saved as any text, and refused where it ends inside a double-byte
+// character, which would not read back as code page 936 text.
+TEST_F(FormLogic, AValueLongerThanAReadKeepsItsBytesUnlessEdited) {
+  const std::string path = dir_.File("config.ini");
+  std::string han;  // 1,050 × 汉: 2,100 bytes, cut inside the 1,024th
+  for (int i = 0; i < 1050; ++i) han += "\xBA\xBA";
+  const auto write = [&path](std::string_view key, const std::string& long_value) {
+    auto stored = kPlain;
+    for (const char* secret : {"SERVERIPL", "USERPASSL"}) {
+      stored[secret] = settings::testing::Stored(kPlain.at(secret));
+    }
+    stored[std::string(key)] = long_value;
+    settings::testing::WriteBytes(path, settings::testing::ConfigText(stored));
+  };
+  struct Long {
+    const char* key;
+    std::string stored;
+  };
+  for (const Long& value : {Long{"UNITNAME", han},
+                            Long{"USERPASSL", settings::testing::Stored(std::string(1100, 'p'))}}) {
+    SCOPED_TRACE(value.key);
+    write(value.key, value.stored);
+    FakeView view;
+    FillFields(view);
+    SaveFields(view);
+    EXPECT_NE(Config().find(std::string(value.key) + "=" + value.stored + "\r\n"),
+              std::string::npos);
+  }
+
+  write("UNITNAME", han);
+  FillFields(view_);
+  const std::u16string cut = view_.fields.at(Edit_dwmc);
+  ASSERT_EQ(cut, text::ToUnicode(han.substr(0, 2047)));
+  struct Edit {
+    const char* name;
+    std::u16string text;
+    std::optional<std::string> saved;  // nothing: refused
+  };
+  const Edit edits[] = {
+      {"first_character_deleted", cut.substr(1), std::nullopt},
+      {"half_character_erased", cut.substr(0, cut.size() - 1), han.substr(0, 2046)},
+      {"replaced", u"新单位", "\xD0\xC2\xB5\xA5\xCE\xBB"},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    const std::string before = Config();
+    view_.Type(Edit_dwmc, edit.text);
+    view_.messages.clear();
+    if (!edit.saved) {
+      try {
+        SaveFields(view_);
+        ADD_FAILURE() << "saved";
+      } catch (const settings::ValueRefused& e) {
+        EXPECT_EQ(e.rule(), settings::SaveRule::kCodePage936);
+        EXPECT_EQ(e.key(), "UNITNAME");
+        EXPECT_EQ(e.character(), u"");
+      }
+      EXPECT_TRUE(Config() == before) << "written";
+      EXPECT_TRUE(view_.messages.empty());
+      continue;
+    }
+    SaveFields(view_);
+    EXPECT_EQ(settings::testing::LoadAll().values().at("UNITNAME"), *edit.saved);
+  }
 }
 
 }  // namespace

@@ -404,11 +404,14 @@ TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
+  const std::string unreadable =
+      "Unable to read " + path_ + ": " + std::generic_category().message(EACCES);
   EXPECT_EQ(testing::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
-            "Unable to read " + path_ + ": " + std::generic_category().message(EACCES));
+            unreadable);
+  // The write could not read what it must keep, and says so.
   EXPECT_EQ(
       testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-      WriteMessage(path_, EACCES));
+      unreadable);
   EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
@@ -519,7 +522,8 @@ TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
       IniFile(path_).WriteString("server", "DATABASEL", "pos");
       ADD_FAILURE() << "the link was written through";
     } catch (const EIniFileException& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to write to " + path_ + ": " + refusal);
+      // Refused at the read of what the write would keep.
+      EXPECT_EQ(std::string(e.what()), "Unable to read " + path_ + ": " + refusal);
     }
     EXPECT_THROW(file_io::CheckWritable(file_io::Path(path_)), EIniFileException);
     EXPECT_EQ(ReadBytes(system_ + "/shadow"), "root:secret\n");

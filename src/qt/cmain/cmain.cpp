@@ -143,8 +143,6 @@ void Tfmain::SetFieldText(form::ControlId field, std::u16string_view text) {
   Field(field)->setText(app::ToQString(text));
 }
 
-bool Tfmain::FieldEdited(form::ControlId field) const { return Field(field)->isModified(); }
-
 void Tfmain::ShowMessage(std::u16string_view text) {
   app::application->ShowMessage(app::ToQString(text));
 }

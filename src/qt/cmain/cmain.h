@@ -46,7 +46,6 @@ class Tfmain : public QWidget, public form::FormView {
   // The window as the handlers' logic sees it.
   std::u16string FieldText(form::ControlId field) const override;
   void SetFieldText(form::ControlId field, std::u16string_view text) override;
-  bool FieldEdited(form::ControlId field) const override;
   void ShowMessage(std::u16string_view text) override;
 
  protected:

@@ -167,6 +167,45 @@ TEST_F(SettingsFile, MissingKeysAndSections) {
                             {"USERIDSAL", ""}}));
 }
 
+// How each key was found: missing, cut by the read, or whole.
+TEST_F(SettingsFile, LoadTellsHowItFoundEachKey) {
+  using Findings = std::vector<std::pair<std::string, Found>>;
+  const auto findings = [] {
+    Findings out;
+    try {
+      LoadSettings(ConfigFilePath(), [&](std::string_view key, const std::string&, Found found) {
+        out.emplace_back(std::string(key), found);
+      });
+    } catch (const EConvertError&) {
+      // a missing secret: not handed over
+    }
+    return out;
+  };
+  EXPECT_EQ(findings(), (Findings{{"UNITNAME", Found::kNot},
+                                  {"STORENAME", Found::kNot},
+                                  {"DATABASEL", Found::kNot},
+                                  {"USERIDSAL", Found::kNot}}));
+  auto values = GoodValues();
+  values["UNITNAME"] = std::string(2048, 'u');
+  values["STORENAME"] = std::string(ini::kMaxValueLength, 's');
+  values["USERIDSAL"] = "";
+  values["USERPASSL"] = Stored(std::string(1100, 'p'));
+  std::string text = ConfigText(values);
+  text.erase(text.find("DATABASEL="), std::string_view("DATABASEL=pos\r\n").size());
+  WriteBytes(Path(), text);
+  EXPECT_EQ(findings(), (Findings{{"UNITNAME", Found::kCut},
+                                  {"STORENAME", Found::kWhole},
+                                  {"SERVERIPL", Found::kWhole},
+                                  {"DATABASEL", Found::kNot},
+                                  {"USERIDSAL", Found::kWhole},
+                                  {"USERPASSL", Found::kCut}}));
+  // What they hand over is what the load without findings hands over.
+  const LoadResult r = Load();
+  EXPECT_EQ(r.error, std::nullopt);
+  EXPECT_EQ(r.values().at("UNITNAME"), std::string(ini::kMaxValueLength, 'u'));
+  EXPECT_EQ(r.values().at("DATABASEL"), "");
+}
+
 TEST_F(SettingsFile, ScrambledValuesAreTrimmedAndTheirMarkerIsNotChecked) {
   auto values = GoodValues();
   // A different marker of the same length, and blanks (a tab too) around the value.
@@ -406,6 +445,36 @@ TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
   EXPECT_EQ(Load().error, "Unable to read " + dir_.path() + "\\\xC3\xC5\xB5\xEA ??\\config.ini: " +
                               std::string(file_io::kNotARegularFile));
 }
+
+// A store folder past the system's MAX_PATH of 260 characters, as a store's
+// share or a deep folder of the client application's has it: the window's
+// load and save reach config.ini there, leave nothing beside it, and a
+// message names the path as the folder is named.
+TEST_F(SettingsFile, AFolderPastMaxPathIsReached) {
+  std::filesystem::path folder = std::filesystem::path(dir_.path());
+  std::string shown = dir_.path();  // in code page 936
+  for (int i = 0; i < 6; ++i) {
+    const std::wstring name = L"\u95E8\u5E97" + std::wstring(48, static_cast<wchar_t>(L'a' + i));
+    folder /= name;
+    shown += "\\\xC3\xC5\xB5\xEA" + std::string(48, static_cast<char>('a' + i));
+  }
+  ASSERT_GT(folder.native().size(), 300u);
+  ASSERT_TRUE(std::filesystem::create_directories(folder));
+  CurrentDir moved(folder);
+  ASSERT_EQ(ConfigFilePath(), folder / "config.ini");
+  SaveSettings(ConfigFilePath(),
+               [](std::string_view key) { return testing::kSampleSettings.at(std::string(key)); });
+  EXPECT_EQ(Load().values(), testing::kSampleSettings);
+  EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
+            std::vector<std::string_view>{"DATABASEL"});
+  EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");
+  EXPECT_EQ(testing::ListDir(folder), "config.ini");
+
+  std::filesystem::remove(folder / "config.ini");
+  std::filesystem::create_directory(folder / "config.ini");
+  EXPECT_EQ(Load().error,
+            "Unable to read " + shown + "\\config.ini: " + std::string(file_io::kNotARegularFile));
+}
 #endif
 
 #ifndef _WIN32
@@ -480,8 +549,8 @@ TEST_F(SettingsFile, OnlyARegularFileIsReadOrWritten) {
         SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("x"); });
         code = 4;
       } catch (const EIniFileException& e) {
-        if (std::string(e.what()) !=
-            "Unable to write to " + Path() + ": it is not a regular file") {
+        // The save could not read what it would have to keep.
+        if (std::string(e.what()) != "Unable to read " + Path() + ": it is not a regular file") {
           code = 5;
         }
       }

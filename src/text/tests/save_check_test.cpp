@@ -19,6 +19,8 @@ TEST(SaveCheck, GivesTheBytesToSave) {
   EXPECT_EQ(SavableBytes(Setting("UNITNAME"), std::u16string(1023, u'店')).size(), 2046u);
   // A byte that was no code page 936 text when loaded goes back as it came.
   EXPECT_EQ(SavableBytes(Setting("STORENAME"), ToUnicode("\x81\x30\xFF")), "\x81\x30\xFF");
+  // A lead byte alone stays where a character follows it: only the end must be whole.
+  EXPECT_EQ(SavableBytes(Setting("UNITNAME"), ToUnicode("\xBA\x31\xBA\xBA")), "\xBA\x31\xBA\xBA");
 }
 
 struct Refusal {
@@ -44,6 +46,14 @@ const Refusal kRefusals[] = {
     {"secret_address", "SERVERIPL", u"192.0.2.1한", settings::SaveRule::kCodePage936, u""},
     {"secret_password", "USERPASSL", u"p\U0001F600", settings::SaveRule::kCodePage936, u""},
     {"secret_line_break", "USERPASSL", u"p\nw", settings::SaveRule::kOneLine, u""},
+    // Half a double-byte character at the end, as a read of a longer value
+    // leaves it, reads back as no code page 936 text.
+    {"ends_inside_a_character", "UNITNAME", ToUnicode("\xBA\xBA\xBA"),
+     settings::SaveRule::kCodePage936, u""},
+    {"ends_inside_a_character_before_blanks", "STORENAME", ToUnicode("a\xBA") + u" \t",
+     settings::SaveRule::kCodePage936, u""},
+    {"secret_ends_inside_a_character", "USERPASSL", ToUnicode("p\xBA"),
+     settings::SaveRule::kCodePage936, u""},
     // Longer than a read of config.ini gives back, as stored: 1014 double-byte
     // characters are 2028 bytes; a secret holds 1014 bytes.
     {"too_long", "UNITNAME", std::u16string(1024, u'店'), settings::SaveRule::kReadLimit, u""},

@@ -13,7 +13,9 @@
 #include "driver.h"
 #include "form/description.h"
 #include "settings/build_settings.h"
+#include "settings/location.h"
 #include "settings/scrambler.h"
+#include "settings/settings_file.h"
 #include "test_support.h"
 #include "win32/window_font.h"
 
@@ -69,15 +71,15 @@ class Win32Window : public ::testing::Test {
     return text;
   }
 
-  // From a field, Shift+Tab and Left to "保存", pressed with Space: the box
-  // that follows, its picture kept as `shot`.
-  Box SaveByKeyboard(Program& program, const wchar_t* shot) {
+  // From the first field, Shift+Tab and Left to "保存", pressed with Space:
+  // the box that follows, its picture kept as `shot`, where given.
+  Box SaveByKeyboard(Program& program, const wchar_t* shot = nullptr) {
     Key(VK_TAB, true);  // Shift+Tab: to "关闭"
     Key(VK_LEFT);       // to "保存"
     EXPECT_TRUE(program.WaitForFocus(form::BitBtn1));
     Key(VK_SPACE);
     const Box box = program.WaitForBox();
-    Shot(box.handle, shot);
+    if (shot != nullptr) Shot(box.handle, shot);
     return box;
   }
 
@@ -162,6 +164,73 @@ TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
   EXPECT_EQ(again.Text(form::Edit_yzm), L"密码 1");
 }
 
+// A start that read no value: a field left as the load left it keeps what
+// the file holds by the save, here what store IT set in the meantime;
+// typing into a field and erasing it again is no edit.
+TEST_F(Win32Window, AStartThatReadNothingKeepsWhatITSetMeanwhile) {
+  for (const bool unreadable : {false, true}) {
+    SCOPED_TRACE(unreadable ? "unreadable start (a folder where the file should be)"
+                            : "first start");
+    std::filesystem::remove_all(Config());
+    if (unreadable) std::filesystem::create_directory(Config());
+    Program program(Folder());
+    Open(program, true);
+    if (unreadable) std::filesystem::remove(Config());
+    settings::SetSettings(settings::ConfigFilePath(), settings::testing::kItSettings);
+    Key(VK_TAB);
+    ASSERT_TRUE(program.WaitForFocus(form::Edit_mdmc));
+    Type(L"新店");
+    Key(VK_TAB);
+    Key(VK_TAB);
+    ASSERT_TRUE(program.WaitForFocus(form::Edit_sjk));
+    Type(L"x");
+    ASSERT_TRUE(program.WaitForText(form::Edit_sjk, L"x"));
+    Key(VK_BACK);
+    ASSERT_TRUE(program.WaitForText(form::Edit_sjk, L""));
+    for (int i = 0; i < 3; ++i) Key(VK_TAB);  // past 用户名 and 验证码
+    ASSERT_TRUE(program.WaitForFocus(form::BitBtn1));
+    Key(VK_SPACE);
+    EXPECT_EQ(program.WaitForBox().text, L"保存成功!");
+    PressEnter();
+    Key(VK_F4, false, true);
+    EXPECT_EQ(program.WaitForExit(), 0);
+    auto expected = settings::testing::kItSettings;
+    expected["STORENAME"] = "\xD0\xC2\xB5\xEA";
+    EXPECT_EQ(settings::testing::LoadAll().values(), expected);
+  }
+}
+
+// A value longer than a read gives back reaches its field cut, inside a
+// double-byte character: saved as the load left it, the file keeps all its
+// bytes; edited so that it still ends inside that character, it is refused.
+TEST_F(Win32Window, AValueLongerThanAReadKeepsItsBytes) {
+  std::string han;  // 1,050 × 汉
+  for (int i = 0; i < 1050; ++i) han += "\xBA\xBA";
+  auto plain = kStore;
+  plain["UNITNAME"] = han;
+  WriteConfig(plain);
+  Program program(Folder());
+  Open(program, false);
+  const std::wstring cut = program.Text(form::Edit_dwmc);
+  EXPECT_EQ(cut.size(), 1024u);
+  EXPECT_EQ(SaveByKeyboard(program).text, L"保存成功!");
+  PressEnter();
+  const std::string saved = settings::testing::ReadBytes(Config());
+  EXPECT_NE(saved.find("\r\nUNITNAME=" + han + "\r\n"), std::string::npos);
+  // From "保存", where the closed box leaves the focus, to the first field.
+  Key(VK_TAB);
+  Key(VK_TAB);
+  ASSERT_TRUE(program.WaitForFocus(form::Edit_dwmc));
+  Key(VK_HOME);
+  Key(VK_DELETE);
+  ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, cut.substr(1)));
+  EXPECT_EQ(SaveByKeyboard(program).text, L"“单位名称”中有不能保存到 config.ini 的字符.");
+  PressEnter();
+  EXPECT_TRUE(settings::testing::ReadBytes(Config()) == saved) << "written";
+  Key(VK_F4, false, true);
+  EXPECT_EQ(program.WaitForExit(), 0);
+}
+
 TEST_F(Win32Window, ADamagedAddressLeavesOnlyItsFieldEmpty) {
   auto stored = kStore;
   stored["SERVERIPL"] = std::string(settings::kValueMarker) + "ZZ";
@@ -180,8 +249,10 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
   struct Case {
     bool read_only;
     const wchar_t* shot;
+    const wchar_t* failure;  // a holder that shares no reading keeps the save from reading
   };
-  for (const Case c : {Case{true, L"06-refused-write-box"}, Case{false, L"11-file-in-use-box"}}) {
+  for (const Case c : {Case{true, L"06-refused-write-box", L"Unable to write to "},
+                       Case{false, L"11-file-in-use-box", L"Unable to read "}}) {
     SCOPED_TRACE(c.read_only ? "read-only" : "held by another program");
     WriteConfig(kStore);
     const std::string before = settings::testing::ReadBytes(Config());
@@ -195,7 +266,7 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
     ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, L"x"));
     const Box box = SaveByKeyboard(program, c.shot);
     // The system's reason follows, in its own words.
-    const std::wstring refusal = L"Unable to write to " + Wide(Config()) + L": ";
+    const std::wstring refusal = c.failure + Wide(Config()) + L": ";
     EXPECT_TRUE(box.text.starts_with(refusal) && box.text.size() > refusal.size() + 1 &&
                 box.text.ends_with(L"."))
         << box.text.size();

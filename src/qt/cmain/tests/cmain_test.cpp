@@ -49,6 +49,17 @@ std::string GoodConfig(
 
 settings::testing::Values LoadedSettings() { return settings::testing::LoadAll().values(); }
 
+// The keys of `expected` that a load of config.ini finds otherwise, by name.
+QString KeysLoadedOtherwise(const settings::testing::Values& expected) {
+  const settings::testing::Values loaded = LoadedSettings();
+  QStringList keys;
+  for (const auto& [key, value] : expected) {
+    const auto found = loaded.find(key);
+    if (found == loaded.end() || found->second != value) keys << QString::fromStdString(key);
+  }
+  return keys.join(u' ');
+}
+
 // Types text the way a keyboard does, one key event per character.
 void Type(QWidget* widget, const QString& text) {
   for (QChar c : text) {
@@ -239,6 +250,55 @@ class CmainTest : public QObject {
     QCOMPARE(LoadedSettings().size(), 6u);
   }
 
+  // A start that read no value: a field left as the load left it keeps what
+  // the file holds by the save, here what store IT set in the meantime;
+  // typing into a field and erasing it again is no edit.
+  void a_start_that_read_nothing_keeps_what_it_set_meanwhile_data() {
+    QTest::addColumn<bool>("unreadable");
+    QTest::newRow("first_start") << false;
+    QTest::newRow("unreadable_start") << true;  // a folder where the file should be
+  }
+  void a_start_that_read_nothing_keeps_what_it_set_meanwhile() {
+    QFETCH(bool, unreadable);
+    if (unreadable) QVERIFY(QDir().mkpath(config_));
+    QCOMPARE(Open().size(), 1u);
+    if (unreadable) QVERIFY(QDir().rmdir(config_));
+    settings::SetSettings(settings::ConfigFilePath(), settings::testing::kItSettings);
+    Type(window_->Edit_mdmc, QString::fromUtf8("新店"));
+    Type(window_->Edit_sjk, QStringLiteral("x"));
+    QTest::keyClick(window_->Edit_sjk, Qt::Key_Backspace);
+    QCOMPARE(Field("Edit_sjk"), QString());
+    const std::vector<Box> boxes = Save();
+    QCOMPARE(boxes.size(), 1u);
+    QCOMPARE(boxes[0].text, QString::fromUtf8("保存成功!"));
+    auto expected = settings::testing::kItSettings;
+    expected["STORENAME"] = "\xD0\xC2\xB5\xEA";
+    QCOMPARE(KeysLoadedOtherwise(expected), QString());
+  }
+
+  // A value longer than a read gives back reaches its field cut, inside a
+  // double-byte character: saved as the load left it, the file keeps all its
+  // bytes; edited so that it still ends inside that character, it is refused.
+  void a_value_longer_than_a_read_keeps_its_bytes() {
+    std::string han;  // 1,050 × 汉
+    for (int i = 0; i < 1050; ++i) han += "\xBA\xBA";
+    std::string config = GoodConfig();
+    config.replace(config.find("\xB5\xA5\xCE\xBB"), 4, han);
+    WriteFile(config_, config);
+    QCOMPARE(Open().size(), 0u);
+    QCOMPARE(window_->Edit_dwmc->text().size(), 1024);
+    QCOMPARE(Save().size(), 1u);
+    const std::string saved = ReadFile(config_);
+    QVERIFY(saved.find("\r\nUNITNAME=" + han + "\r\n") != std::string::npos);
+    QTest::keyClick(window_->Edit_dwmc, Qt::Key_Home);
+    QTest::keyClick(window_->Edit_dwmc, Qt::Key_Delete);
+    QCOMPARE(window_->Edit_dwmc->text().size(), 1023);
+    const std::vector<Box> boxes = Save();
+    QCOMPARE(boxes.size(), 1u);
+    QCOMPARE(boxes[0].text, QString::fromUtf8("“单位名称”中有不能保存到 config.ini 的字符."));
+    QVERIFY2(ReadFile(config_) == saved, "written");
+  }
+
   // Every value that loads reaches its field, so that a save keeps it.
   void bad_address_leaves_only_its_field_empty() {
     WriteFile(config_, GoodConfig(std::string(settings::kValueMarker) + "ZZ"));
@@ -325,7 +385,8 @@ class CmainTest : public QObject {
     window_->Edit_sjk->setText(QStringLiteral("db"));
     const std::vector<Box> boxes = Save();
     QCOMPARE(boxes.size(), 1u);
-    QCOMPARE(boxes[0].text, QString("Unable to write to ") + QDir::currentPath() +
+    // The save could not read what it must keep.
+    QCOMPARE(boxes[0].text, QString("Unable to read ") + QDir::currentPath() +
                                 QString("/config.ini: it is not a regular file."));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(Field("Edit_sjk"), QString("db"));
