@@ -11,7 +11,6 @@
 #include <deque>
 #include <random>
 #include <string>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,13 +26,15 @@ namespace {
 using detail::Fd;
 using detail::Place;
 
-// The system's words for `error` (an errno value).
-std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+using detail::OpenCurrentFolder;
+using detail::Reason;
 
 [[noreturn]] void FailWriteCode(const Path& path, int error) { FailWrite(path, Reason(error)); }
 
 // A second descriptor of the same open folder.
 Fd Duplicate(const Fd& fd) { return Fd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0)); }
+
+Fd OpenRoot() { return Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
 // The folder `fd` names, opened again to be read, flushed or locked (an
 // O_PATH descriptor can do none of those).
@@ -73,7 +74,7 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
              const std::string& above) {
   Place place;
   const bool absolute = path.starts_with('/');
-  Fd folder = absolute ? Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)) : Duplicate(start);
+  Fd folder = absolute ? OpenRoot() : Duplicate(start);
   if (!folder.valid()) {
     place.error = errno;
     return place;
@@ -130,7 +131,7 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
       if (more.empty() || (last && target.ends_with('/'))) more.push_back(".");
       names.insert(names.begin(), more.begin(), more.end());
       if (target.starts_with('/')) {
-        folder = Fd(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        folder = OpenRoot();
         walked = "/";
         if (!folder.valid()) {
           place.error = errno;
@@ -353,7 +354,7 @@ Folder::Folder(Path path, std::shared_ptr<const detail::HeldFolder> held)
     : path_(std::move(path)), held_(std::move(held)) {}
 
 Folder Folder::Open(const Path& path) {
-  const Fd here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const Fd here = OpenCurrentFolder();
   const Place place = LookUp(here, path.native(), path.native(), "");
   // The last name, a link's target included, is a folder itself.
   auto held = std::make_shared<detail::HeldFolder>();
@@ -377,23 +378,22 @@ Path Folder::SystemPath() const {
 
 Folder Folder::Current() {
   auto held = std::make_shared<detail::HeldFolder>();
-  held->fd = Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!held->fd.valid()) {
-    throw FileError("Unable to enter", CurrentDirectory(), Reason(errno));
-  }
-  return Folder(CurrentDirectory(), std::move(held));
+  held->fd = OpenCurrentFolder();
+  const int error = errno;
+  Path path = CurrentDirectory();
+  if (!held->fd.valid()) throw FileError("Unable to enter", path, Reason(error));
+  return Folder(std::move(path), std::move(held));
 }
 
 File::File(const Path& path) : path_(path) {
-  const Fd here(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const Fd here = OpenCurrentFolder();
   place_ = std::make_shared<Place>(LookUp(here, path.native(), path.native(), ""));
 }
 
 File::File(const Folder& folder, const Path& name) : path_(folder.path() / name) {
   // A folder that could not be held: the whole path looked up again, for
   // each operation to tell why it fails.
-  const Fd here(folder.held() ? Duplicate(folder.held()->fd)
-                              : Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)));
+  const Fd here = folder.held() ? Duplicate(folder.held()->fd) : OpenCurrentFolder();
   place_ = std::make_shared<Place>(
       folder.held() ? LookUp(here, name.native(), path_.native(), folder.path().native())
                     : LookUp(here, path_.native(), path_.native(), ""));

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "platform/ownership.h"
@@ -30,7 +29,7 @@ std::vector<char> EntryBuffer(int name) {
   return std::vector<char>(size > 0 ? static_cast<std::size_t>(size) : 16384);
 }
 
-std::string Reason(int error) { return std::error_code(error, std::generic_category()).message(); }
+using detail::Reason;
 
 }  // namespace
 

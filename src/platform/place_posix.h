@@ -1,9 +1,11 @@
 // What a Folder and a File hold on Linux: folders by their descriptors.
 #pragma once
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
 
 #include "platform/file_io.h"
 
@@ -45,6 +47,14 @@ class Fd {
  private:
   int fd_;
 };
+
+// The system's words for `error` (an errno value).
+inline std::string Reason(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+// The current folder, as a place to look names up in.
+inline Fd OpenCurrentFolder() { return Fd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)); }
 
 struct HeldFolder {
   Fd fd;  // O_PATH: a place to look names up, not to read
