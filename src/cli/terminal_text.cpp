@@ -3,9 +3,9 @@
 #include "cli/terminal_charset.h"
 #include "cli/usage_error.h"
 #include "text/code_page_text.h"
-#include "text/save_check.h"
+#include "settings/value_rules.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string ToTerminal(std::string_view code_page_bytes) {
   return text::ToUtf8(text::ToUnicode(code_page_bytes));
@@ -53,8 +53,6 @@ std::string MessageToTerminal(std::string_view message) {
   return text::ToUtf8(text::MessageToUnicode(message));
 }
 
-bool RefusedControl(char16_t c) { return (c < 0x20 || c == 0x7F) && c != u'\t'; }
-
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting) {
   const auto unicode = text::FromUtf8(utf8);
   if (!unicode) {
@@ -67,33 +65,11 @@ std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& set
                      ": the value is no text in the terminal's character set");
 #endif
   }
-  // The client application would read a control character as it stands;
-  // a tab is a character of the text. Line ends are the one-line rule's.
-  for (const char16_t c : *unicode) {
-    if (RefusedControl(c) && !settings::BreaksLine(c)) {
-      throw UsageError(std::string(setting.key) +
-                       ": a value holds no control characters (but the tab)");
-    }
-  }
-  return text::SavableBytes(setting, *unicode);
+  return settings::SavableBytes(setting, *unicode, settings::Rules::kCommandLine);
 }
 
 std::string RefusalText(const settings::ValueRefused& refusal) {
-  const std::string& key = refusal.key();
-  switch (refusal.rule()) {
-    case settings::SaveRule::kOneLine:
-      return key + ": a value is one line";
-    case settings::SaveRule::kReadLimit:
-      return key + ": the value is too long for config.ini (at most " +
-             std::to_string(settings::MaxTextLength(*settings::FindSetting(key))) +
-             " bytes in code page 936)";
-    case settings::SaveRule::kCodePage936:
-      break;
-  }
-  const std::string what = refusal.character().empty()
-                               ? std::string("a character")
-                               : "the character \"" + text::ToUtf8(refusal.character()) + "\"";
-  return key + ": " + what + " cannot be stored in config.ini (code page 936)";
+  return settings::RefusalWords(refusal, "\"" + text::ToUtf8(refusal.character()) + "\"");
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

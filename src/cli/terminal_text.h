@@ -7,7 +7,7 @@
 #include "settings/settings_file.h"
 #include "settings/value_rules.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string ToTerminal(std::string_view code_page_bytes);
 
@@ -29,19 +29,14 @@ std::string Masked(std::string_view code_page_bytes);
 // system's encoding, file contents are code page 936.
 std::string MessageToTerminal(std::string_view message);
 
-// Whether set refuses `c` in a value as a control character: every C0
-// control character and DEL but the tab, which is a character of the text.
-// The line ends among them are the one-line rule's (settings::BreaksLine),
-// which is told first.
-bool RefusedControl(char16_t c);
-
 // The bytes under which the terminal text `utf8` is saved for `setting`.
-// Throws settings::ValueRefused when config.ini cannot hold it, and
-// UsageError when it is no UTF-8 text or holds a control character other
-// than the tab.
+// Throws settings::ValueRefused when config.ini cannot hold it or it holds
+// a control character other than the tab (the command line's rules), and
+// UsageError when it is no text in the terminal's encoding.
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting);
 
-// What the command line says of a refused value.
+// What the command line says of a refused value: the refusal's words, the
+// offending character as the terminal shows it.
 std::string RefusalText(const settings::ValueRefused& refusal);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

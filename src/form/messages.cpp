@@ -1,11 +1,11 @@
 #include "form/messages.h"
 
 #include "form/description.h"
-#include "platform/converter.h"
+#include "encodings/converter.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
 std::u16string Quoted(std::u16string_view text) { return u"“" + std::u16string(text) + u"”"; }
@@ -20,6 +20,8 @@ std::u16string RefusalMessage(const settings::ValueRefused& refusal) {
       return label + u"中有换行符，不能保存到 config.ini";
     case settings::SaveRule::kReadLimit:
       return label + u"中的文字太长，不能保存到 config.ini";
+    case settings::SaveRule::kNoControl:
+      return label + u"中有控制字符，不能保存到 config.ini";
     case settings::SaveRule::kCodePage936:
       break;
   }
@@ -35,9 +37,9 @@ std::u16string OperatorMessage(const std::exception_ptr& failure) {
   } catch (const settings::ValueRefused& e) {
     return RefusalMessage(e);
   } catch (const std::exception& e) {
-    return text::MessageToUnicode(e.what());
+    return text::MessageToUnicode(FailureMessage(e));
   } catch (...) {
-    return text::MessageToUnicode(settings::kUnknownFailure);
+    return text::MessageToUnicode(storeconfig::kUnknownFailure);
   }
 }
 
@@ -54,7 +56,7 @@ std::u16string ApplicationTitle(std::u16string_view program_file, char16_t separ
   name = name.substr(0, name.find(u'.'));
   if (name.empty()) return {};
   std::u16string title(1, name.front());
-  return title.append(settings::converter::ToLower(name.substr(1)));
+  return title.append(encodings::ToLower(name.substr(1)));
 }
 
-}  // namespace form
+}  // namespace storeconfig::form

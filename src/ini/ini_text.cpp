@@ -1,12 +1,12 @@
 #include "ini/ini_text.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
-#include "ini/value_refused.h"
-#include "platform/code_page.h"
-#include "platform/errors.h"
+#include "encodings/code_page.h"
 
-namespace settings::ini {
+namespace storeconfig::ini {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -17,7 +17,7 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 // Bytes of the character at `pos`: in UTF-8 no byte of a multi-byte
 // character is ASCII, so each byte may stand alone.
 std::size_t CharLength(std::string_view text, std::size_t pos, Encoding encoding) {
-  return encoding == Encoding::kCodePage936 ? code_page::CharLength(text, pos) : 1;
+  return encoding == Encoding::kCodePage936 ? encodings::code_page::CharLength(text, pos) : 1;
 }
 
 // Section and key names match without regard to ASCII letter case; the
@@ -211,9 +211,14 @@ bool HasSection(std::string_view text, std::string_view section, Encoding encodi
 
 void SetValue(std::string& text, std::string_view section, std::string_view key,
               std::string_view value, Encoding encoding) {
-  CheckOneLine(key, section);
-  CheckOneLine(key, key);
-  CheckOneLine(key, value);
+  // The settings refuse such a value before it reaches the file; a line
+  // break here would write lines of its own.
+  for (const std::string_view part : {section, key, value}) {
+    if (std::any_of(part.begin(), part.end(),
+                    [](char c) { return c == '\r' || c == '\n' || c == '\0'; })) {
+      throw std::invalid_argument("a line break in the INI line of " + std::string(key));
+    }
+  }
 
   const Location where = Locate(text, section, key, encoding);
   if (where.key_found) {
@@ -251,4 +256,4 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
   return out;
 }
 
-}  // namespace settings::ini
+}  // namespace storeconfig::ini

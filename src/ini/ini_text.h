@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::ini {
+namespace storeconfig::ini {
 
 // A value is read as at most this many bytes.
 inline constexpr std::size_t kMaxValueLength = 2047;
@@ -32,8 +32,9 @@ bool HasSection(std::string_view text, std::string_view section,
 
 // `text` with `key` in `section` set to `value`: replaced where it stands,
 // added after the last key of its section, or appended in a new section at
-// the end. Throws ValueRefused (an EIniFileException) when the section, the key or the value
-// holds a line break or a NUL character.
+// the end. Throws std::invalid_argument when the section, the key or the
+// value holds a line break or a NUL character (the settings refuse such a
+// value first).
 std::string WithValue(std::string_view text, std::string_view section, std::string_view key,
                       std::string_view value, Encoding encoding = Encoding::kCodePage936);
 
@@ -41,4 +42,4 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
 void SetValue(std::string& text, std::string_view section, std::string_view key,
               std::string_view value, Encoding encoding = Encoding::kCodePage936);
 
-}  // namespace settings::ini
+}  // namespace storeconfig::ini

@@ -6,7 +6,15 @@
 #include <string>
 #include <string_view>
 
-namespace settings {
+#include "errors/failure.h"
+
+namespace storeconfig::settings {
+
+// Text that should be a hexadecimal number is not.
+class EConvertError : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 // Scrambles `plain` with `key`, headed by a random start value: 2 + 2n capital
 // hexadecimal digits for n bytes. Never fails.
@@ -23,4 +31,4 @@ std::string ScrambleWithStartValue(std::string_view plain, std::string_view key,
                                    std::uint8_t start);
 }  // namespace detail
 
-}  // namespace settings
+}  // namespace storeconfig::settings

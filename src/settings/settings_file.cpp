@@ -15,7 +15,7 @@
 #include "settings/trim.h"
 #include "settings/value_rules.h"
 
-namespace settings {
+namespace storeconfig::settings {
 namespace {
 
 const SettingInfo& SettingOf(std::string_view key) {
@@ -45,14 +45,14 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored) {
   return setting.secret ? UnscrambleStoredValue(stored) : std::string(stored);
 }
 
-void LoadSettings(const file_io::File& file, const FindingReceiver& receiver) {
+void LoadSettings(const platform::File& file, const FindingReceiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
-  const IniSnapshot ini(file);
+  const ini::IniSnapshot snapshot(file);
   std::array<std::string, kSettingTable.size()> stored;
   std::array<Found, kSettingTable.size()> found{};
   for (std::size_t i = 0; i < kSettingTable.size(); ++i) {
-    auto value = ini.FindWhole(kSettingTable[i].section, kSettingTable[i].key);
+    auto value = snapshot.FindWhole(kSettingTable[i].section, kSettingTable[i].key);
     found[i] = !value                                 ? Found::kNot
                : value->size() > ini::kMaxValueLength ? Found::kCut
                                                       : Found::kWhole;
@@ -78,7 +78,7 @@ void LoadSettings(const file_io::File& file, const FindingReceiver& receiver) {
   if (first_failure) std::rethrow_exception(first_failure);
 }
 
-void LoadSettings(const file_io::File& file, const Receiver& receiver) {
+void LoadSettings(const platform::File& file, const Receiver& receiver) {
   LoadSettings(file, [&receiver](std::string_view key, const std::string& text, Found) {
     receiver(key, text);
   });
@@ -88,6 +88,7 @@ namespace {
 
 // The stored form of a setting's trimmed text.
 std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
+  CheckOneLine(setting.key, trimmed);
   CheckReadLimit(setting, trimmed);
   return setting.secret ? std::string(kValueMarker) + ScrambleText(trimmed, kCodecKey) : trimmed;
 }
@@ -95,20 +96,20 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 }  // namespace
 
 std::vector<std::string_view> SetSettings(
-    const file_io::File& file, const std::map<std::string, std::string, std::less<>>& values,
+    const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
     bool dry_run) {
-  const file_io::FileLock lock(file);
-  if (!dry_run) file_io::RemoveLeftovers(file);
+  const platform::FileLock lock(file);
+  if (!dry_run) platform::RemoveLeftovers(file);
   // What changes, decided on one read; that copy of the file is gone
   // before the edit reads its own, so that a large file is held once.
   std::vector<std::pair<const SettingInfo*, std::string>> changes;
   {
-    const IniSnapshot ini(file);
+    const ini::IniSnapshot snapshot(file);
     for (const SettingInfo& setting : kSettingTable) {
       const auto given = values.find(setting.key);
       if (given == values.end()) continue;
       std::string text = Trim(given->second);
-      if (const auto present = ini.Find(setting.section, setting.key)) {
+      if (const auto present = snapshot.Find(setting.section, setting.key)) {
         std::optional<std::string> clear;
         try {
           clear = ClearText(setting, *present);
@@ -127,10 +128,10 @@ std::vector<std::string_view> SetSettings(
       StoredForm(*setting, text);  // refused as the write would refuse it
       written.push_back(setting->key);
     }
-    file_io::CheckWritable(file);
+    platform::CheckWritable(file);
     return written;
   }
-  IniEdit edit(file);
+  ini::IniEdit edit(file);
   for (const auto& [setting, text] : changes) {
     edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
     written.push_back(setting->key);
@@ -139,12 +140,12 @@ std::vector<std::string_view> SetSettings(
   return written;
 }
 
-void SaveSettings(const file_io::File& file, const Provider& provider) {
+void SaveSettings(const platform::File& file, const Provider& provider) {
   // One writer at a time, and one replacement of the file for the six
   // values: all or none, all in the one folder the file was found in.
-  const file_io::FileLock lock(file);
-  file_io::RemoveLeftovers(file);
-  IniEdit edit(file);
+  const platform::FileLock lock(file);
+  platform::RemoveLeftovers(file);
+  ini::IniEdit edit(file);
   for (const SettingInfo& setting : kSettingTable) {
     const std::optional<std::string> text = provider(setting.key);
     // A value the window never had: what the file holds now stays.
@@ -154,4 +155,4 @@ void SaveSettings(const file_io::File& file, const Provider& provider) {
   edit.Commit();
 }
 
-}  // namespace settings
+}  // namespace storeconfig::settings

@@ -13,15 +13,13 @@
 #include "cli/reach.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
-#include "ini/ini_file.h"
-#include "platform/errors.h"
 #include "platform/file_io.h"
+#include "settings/inspection.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
 #include "text/code_page_text.h"
-#include "text/save_check.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 struct CheckOptions {
@@ -48,7 +46,7 @@ std::string ReachText(Reach reach) {
 }
 
 // Everything check finds, in the order it reports it.
-std::vector<Finding> Findings(const settings::file_io::File& file, const std::string& shown,
+std::vector<Finding> Findings(const platform::File& file, const std::string& shown,
                               std::optional<std::uint16_t> reach_port) {
   using Subject = Finding::Subject;
   using State = Finding::State;
@@ -57,20 +55,17 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     findings.push_back({subject, std::move(name), state, std::move(text)});
   };
   // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
-  std::optional<settings::IniSnapshot> read;
-  try {
-    read.emplace(file);
-  } catch (const std::exception& e) {
-    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
+  const settings::Inspection ini = settings::Inspect(file);
+  if (ini.read_failure) {
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(*ini.read_failure));
     return findings;
   }
-  const settings::IniSnapshot& ini = *read;
   // A save that was cut off while it rewrote the file where it stands: the
   // read has just finished it (or found it could not).
-  if (const settings::file_io::Recovery& recovery = ini.Recovery();
-      recovery.outcome != settings::file_io::Recovery::Outcome::kNone) {
-    using Outcome = settings::file_io::Recovery::Outcome;
-    const std::string journal = MessageToTerminal(settings::file_io::PathText(recovery.journal));
+  if (const platform::Recovery& recovery = ini.recovery;
+      recovery.outcome != platform::Recovery::Outcome::kNone) {
+    using Outcome = platform::Recovery::Outcome;
+    const std::string journal = MessageToTerminal(platform::PathText(recovery.journal));
     switch (recovery.outcome) {
       case Outcome::kFinished:
         finding(Subject::kFile, journal, State::kOk,
@@ -87,28 +82,32 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
         break;
     }
   }
-  if (!ini.Exists()) {
+  if (!ini.exists) {
     finding(Subject::kFile, shown, State::kMissing, shown);
     return findings;
   }
   // The window saves over the file: it must be writable too.
   try {
-    settings::file_io::CheckWritable(file);
+    platform::CheckWritable(file);
     finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
-    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(storeconfig::FailureMessage(e)));
   }
   // Saved as UTF-8 without a mark (Notepad's default): the client reads
   // every Chinese value as something else.
-  if (ini.Encoding() == settings::file_encoding::Kind::kCodePage936 &&
-      text::LooksLikeUtf8(ini.Text())) {
+  if (ini.encoding == encodings::file_encoding::Kind::kCodePage936 &&
+      text::LooksLikeUtf8(ini.text)) {
     std::string example;
-    for (std::string_view key : settings::kLoadOrder) {
-      const auto stored = ini.FindWhole(KnownSetting(key).section, key);
+    for (const settings::KeyInspection& inspected : ini.keys) {
+      const std::string_view key = inspected.setting->key;
+      const auto& stored = inspected.stored;
       if (!stored || !text::LooksLikeUtf8(*stored)) continue;
       // Not one whose control characters the terminal would act on.
       const std::u16string as_read = text::ToUnicode(*stored);
-      if (std::any_of(as_read.begin(), as_read.end(), RefusedControl)) continue;
+      if (std::any_of(as_read.begin(), as_read.end(),
+                      [](char16_t c) { return settings::IsRefusedControl(c); })) {
+        continue;
+      }
       example = " (" + std::string(key) + " as \"" + ToTerminal(*stored) + "\")";
       break;
     }
@@ -120,53 +119,34 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
   }
   std::optional<std::string> server;  // the address, where it loads
   std::vector<std::string_view> sections;
-  for (const settings::SettingInfo& setting : settings::kSettingTable) {
-    if (std::find(sections.begin(), sections.end(), setting.section) != sections.end()) continue;
-    sections.push_back(setting.section);
-    const std::string name = std::string("[").append(setting.section).append("]");
-    finding(Subject::kSection, name, ini.HasSection(setting.section) ? State::kOk : State::kMissing,
-            name);
+  for (std::size_t i = 0; i < settings::kSettingTable.size(); ++i) {
+    const std::string_view section = settings::kSettingTable[i].section;
+    if (std::find(sections.begin(), sections.end(), section) != sections.end()) continue;
+    sections.push_back(section);
+    const std::string name = std::string("[").append(section).append("]");
+    finding(Subject::kSection, name, ini.has_section[i] ? State::kOk : State::kMissing, name);
   }
-  for (std::string_view key : settings::kLoadOrder) {
-    const settings::SettingInfo& setting = KnownSetting(key);
-    const std::string name(key);
+  for (const settings::KeyInspection& inspected : ini.keys) {
+    const std::string name(inspected.setting->key);
     const auto bad = [&](const std::string& reason) {
       finding(Subject::kKey, name, State::kBad, name + ": " + reason);
     };
     // The whole value: one longer than a read gives back is a finding.
-    const auto stored = ini.FindWhole(setting.section, key);
-    if (!stored) {
+    if (!inspected.stored) {
       finding(Subject::kKey, name, State::kMissing, name);
-      continue;
-    }
-    std::string plain;
-    try {
-      plain = settings::ClearText(setting, *stored);
-    } catch (const std::exception& e) {
-      bad(MessageToTerminal(settings::FailureMessage(e)));
-      continue;
-    }
-    if (!text::IsCodePageText(plain)) {
+    } else if (!inspected.value) {
+      bad(MessageToTerminal(inspected.reason));
+    } else if (inspected.whole_failure) {
+      bad(MessageToTerminal(*inspected.whole_failure));
+    } else if (!inspected.code_page_text) {
       bad("holds bytes that are no code page 936 text");
-      continue;
+    } else if (inspected.refusal) {
+      // What set would refuse to save back as it stands.
+      finding(Subject::kKey, name, State::kBad, RefusalText(*inspected.refusal));
+    } else {
+      finding(Subject::kKey, name, State::kOk, name);
+      if (name == settings::kServerAddressKey) server = *inspected.value;
     }
-    // What the window would refuse to save back as it stands.
-    const std::u16string unicode = text::ToUnicode(plain);
-    try {
-      text::SavableBytes(setting, unicode);
-    } catch (const settings::ValueRefused& e) {
-      finding(Subject::kKey, name, State::kBad, RefusalText(e));
-      continue;
-    }
-    // And what set would refuse: the client application reads a control
-    // character as it stands.
-    if (std::any_of(unicode.begin(), unicode.end(), RefusedControl)) {
-      finding(Subject::kKey, name, State::kBad,
-              name + " holds control characters, which set refuses");
-      continue;
-    }
-    finding(Subject::kKey, name, State::kOk, name);
-    if (key == settings::kServerAddressKey) server = plain;
   }
   // The address stays masked in the report: only the key and the port show.
   if (reach_port) {
@@ -186,9 +166,9 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
 // One line per finding on the file, its sections and its six values; with
 // a port, also whether the stored server address answers on it; with
 // `json`, one document of the findings.
-int Check(const settings::file_io::File& file, std::optional<std::uint16_t> reach_port, bool json,
+int Check(const platform::File& file, std::optional<std::uint16_t> reach_port, bool json,
           std::ostream& out) {
-  const std::string shown = MessageToTerminal(settings::file_io::PathText(file.path()));
+  const std::string shown = MessageToTerminal(platform::PathText(file.path()));
   const std::vector<Finding> findings = Findings(file, shown, reach_port);
   if (json) {
     WriteCheckJson(shown, findings, out);
@@ -218,11 +198,11 @@ Command AddCheckCommand(CLI::App& app, const AddCommonOptions& common) {
                   "One JSON document: the file, and each finding (file, section, key or reach; "
                   "ok, missing or bad; its message)");
   common(check);
-  return {check, [options](const settings::file_io::Folder& folder) {
+  return {check, [options](const platform::Folder& folder) {
             return Check(settings::ConfigFile(folder),
                          *options->reach ? std::optional(options->port) : std::nullopt,
                          options->json, std::cout);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

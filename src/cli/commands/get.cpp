@@ -7,30 +7,33 @@
 #include "cli/commands/loaded_settings.h"
 #include "cli/terminal_text.h"
 #include "platform/file_io.h"
+#include "settings/inspection.h"
 #include "settings/location.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // One value, in the clear.
-int Get(const settings::file_io::File& file, const std::string& key, std::ostream& out,
+int Get(const platform::File& file, const std::string& key, std::ostream& out,
         std::ostream& err) {
   KnownSetting(key);
-  const settings::file_io::Path& path = file.path();
-  if (!settings::file_io::Exists(file)) {
+  const platform::Path& path = file.path();
+  if (!platform::Exists(file)) {
     // An empty value and no file at all are not the same to a script.
-    err << "storeconfig-cli: there is no " << MessageToTerminal(settings::file_io::PathText(path))
+    err << "storeconfig-cli: there is no " << MessageToTerminal(platform::PathText(path))
         << '\n';
     return 1;
   }
-  const Loaded loaded = Load(file);
-  const auto it = loaded.values.find(key);
-  if (it == loaded.values.end()) {
-    err << "storeconfig-cli: " << key << " could not be read: " << FailureText(loaded.failure)
+  const settings::Inspection inspection = settings::Inspect(file);
+  const settings::KeyInspection& inspected = inspection.Key(key);
+  if (!inspected.value) {
+    err << "storeconfig-cli: " << key << " could not be read: "
+        << FailureText(inspected.reason.empty() ? inspection.load_failure
+                                                : std::optional(inspected.reason))
         << '\n';
     return 1;
   }
-  out << PrintedValue(it->second) << '\n';
+  out << PrintedValue(*inspected.value) << '\n';
   return 0;
 }
 
@@ -52,9 +55,9 @@ Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
   }
   get->add_option("KEY", *key, key_names)->required();
   common(get);
-  return {get, [key](const settings::file_io::Folder& folder) {
+  return {get, [key](const platform::Folder& folder) {
             return Get(settings::ConfigFile(folder), *key, std::cout, std::cerr);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -1,7 +1,8 @@
-#include <exception>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -9,13 +10,12 @@
 #include "cli/commands/loaded_settings.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
-#include "ini/ini_file.h"
-#include "platform/errors.h"
 #include "platform/file_io.h"
+#include "settings/inspection.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 struct ShowOptions {
@@ -25,55 +25,46 @@ struct ShowOptions {
 
 // The six settings, KEY=value in load order, the scrambled ones masked
 // unless `reveal`; with `json`, one document with each key's state.
-int Show(const settings::file_io::File& file, bool reveal, bool json, std::ostream& out,
+int Show(const platform::File& file, bool reveal, bool json, std::ostream& out,
          std::ostream& err) {
-  const Loaded loaded = Load(file);
+  const settings::Inspection inspection = settings::Inspect(file);
+  const auto shown = [&](const settings::KeyInspection& inspected) {
+    return inspected.setting->secret && !reveal ? Masked(*inspected.value)
+                                                : (json ? ToTerminal(*inspected.value)
+                                                        : PrintedValue(*inspected.value));
+  };
   if (json) {
-    const settings::file_io::Path& path = file.path();
-    // The file as it stands, to tell a key it lacks from one that is damaged.
-    std::optional<settings::IniSnapshot> ini;
-    try {
-      ini.emplace(file);
-    } catch (const std::exception&) {
-    }
     std::vector<SettingReport> reports;
-    for (std::string_view key : settings::kLoadOrder) {
-      const settings::SettingInfo& setting = KnownSetting(key);
+    for (const settings::KeyInspection& inspected : inspection.keys) {
       SettingReport report;
-      report.key = std::string(key);
-      const auto stored = ini ? ini->FindWhole(setting.section, key) : std::nullopt;
-      const auto it = loaded.values.find(key);
-      if (it != loaded.values.end()) {
-        report.state = stored ? SettingReport::State::kLoads : SettingReport::State::kMissing;
-        report.value = setting.secret && !reveal ? Masked(it->second) : ToTerminal(it->second);
-      } else if (ini && !stored) {
-        report.state = SettingReport::State::kMissing;
-      } else {
-        report.state = SettingReport::State::kDamaged;
-        report.reason = FailureText(loaded.failure);
-        if (stored) {
-          try {
-            settings::ClearText(setting, *stored);
-          } catch (const std::exception& e) {
-            report.reason = MessageToTerminal(settings::FailureMessage(e));
-          }
-        }
+      report.key = std::string(inspected.setting->key);
+      switch (inspected.state) {
+        case settings::KeyInspection::State::kLoads:
+          report.state = SettingReport::State::kLoads;
+          break;
+        case settings::KeyInspection::State::kMissing:
+          report.state = SettingReport::State::kMissing;
+          break;
+        case settings::KeyInspection::State::kDamaged:
+          report.state = SettingReport::State::kDamaged;
+          report.reason = MessageToTerminal(inspected.reason);
+          break;
       }
+      if (inspected.value) report.value = shown(inspected);
       reports.push_back(std::move(report));
     }
-    WriteShowJson(MessageToTerminal(settings::file_io::PathText(path)), reports,
-                  loaded.failure ? std::optional(FailureText(loaded.failure)) : std::nullopt, out);
-    return loaded.failure ? 1 : 0;
+    WriteShowJson(MessageToTerminal(platform::PathText(file.path())), reports,
+                  inspection.load_failure ? std::optional(FailureText(inspection.load_failure))
+                                          : std::nullopt,
+                  out);
+    return inspection.load_failure ? 1 : 0;
   }
-  for (std::string_view key : settings::kLoadOrder) {
-    const auto it = loaded.values.find(key);
-    if (it == loaded.values.end()) continue;
-    const bool masked = KnownSetting(key).secret && !reveal;
-    out << key << '=' << (masked ? Masked(it->second) : PrintedValue(it->second)) << '\n';
+  for (const settings::KeyInspection& inspected : inspection.keys) {
+    if (inspected.value) out << inspected.setting->key << '=' << shown(inspected) << '\n';
   }
-  if (loaded.failure) {
+  if (inspection.load_failure) {
     out.flush();
-    err << "storeconfig-cli: " << FailureText(loaded.failure) << '\n';
+    err << "storeconfig-cli: " << FailureText(inspection.load_failure) << '\n';
     return 1;
   }
   return 0;
@@ -93,10 +84,10 @@ Command AddShowCommand(CLI::App& app, const AddCommonOptions& common) {
                  "One JSON document: the file, and each key's state (loads, missing, damaged), "
                  "value or reason");
   common(show);
-  return {show, [options](const settings::file_io::Folder& folder) {
+  return {show, [options](const platform::Folder& folder) {
             return Show(settings::ConfigFile(folder), options->reveal, options->json, std::cout,
                         std::cerr);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

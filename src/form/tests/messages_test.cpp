@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <new>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 
 #include "platform/errors.h"
+#include "settings/scrambler.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
 struct Title {
@@ -63,22 +67,31 @@ TEST(OperatorMessage, NamesARefusedFieldByItsLabel) {
        u"“验证码”中有不能保存到 config.ini 的字符"},
       {ValueRefused(SaveRule::kReadLimit, "SERVERIPL"),
        u"“IP地址”中的文字太长，不能保存到 config.ini"},
+      {ValueRefused(SaveRule::kNoControl, "UNITNAME"),
+       u"“单位名称”中有控制字符，不能保存到 config.ini"},
       // Not one of the window's settings: its own message.
-      {ValueRefused(SaveRule::kOneLine, "OTHER"),
-       u"Cannot write the key OTHER: it holds a line break or a NUL character"},
+      {ValueRefused(SaveRule::kOneLine, "OTHER"), u"OTHER: a value is one line"},
   };
   for (const auto& [refusal, message] : cases) {
     EXPECT_EQ(OperatorMessage(std::make_exception_ptr(refusal)), message) << refusal.what();
   }
 }
 
-TEST(OperatorMessage, ShowsOtherFailuresAsTheyCome) {
+// The tool's failures say their own message; a library's exception never
+// reaches the operator in the library's words.
+TEST(OperatorMessage, ShowsTheToolsFailuresAndNoLibrarysWords) {
   EXPECT_EQ(OperatorMessage(std::make_exception_ptr(
                 settings::EConvertError("'$\xB5\xA5' is not a valid integer value"))),
             u"'$单' is not a valid integer value");
-  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(std::runtime_error("<b>x</b>"))), u"<b>x</b>");
+  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(Failure("<b>x</b>"))), u"<b>x</b>");
+  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(std::bad_alloc())), u"Not enough memory");
+  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(std::runtime_error("<b>x</b>"))),
+            u"Unknown failure");
+  EXPECT_EQ(OperatorMessage(std::make_exception_ptr(std::filesystem::filesystem_error(
+                "current_path", std::make_error_code(std::errc::permission_denied)))),
+            u"Unknown failure");
   EXPECT_EQ(OperatorMessage(std::make_exception_ptr(42)), u"Unknown failure");
 }
 
 }  // namespace
-}  // namespace form
+}  // namespace storeconfig::form

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "ini/value_refused.h"
+#include "settings/value_rules.h"
 #include "platform/errors.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 
-namespace settings::ini {
+namespace storeconfig::ini {
 namespace {
 
 // Code page 936 characters whose trail byte is ']', '\' or a letter.
@@ -89,7 +89,7 @@ TEST_P(IniRead, FindsTheValueThePlatformReads) {
   EXPECT_EQ(FindValue(c.file, c.section, c.key), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ini, IniRead, ::testing::ValuesIn(kReadCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ini, IniRead, ::testing::ValuesIn(kReadCases), test_support::CaseName());
 
 struct WriteCase {
   const char* name;
@@ -148,7 +148,7 @@ TEST_P(IniWrite, ChangesOnlyTheValue) {
   EXPECT_EQ(FindValue(after, c.section, c.key), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ini, IniWrite, ::testing::ValuesIn(kWriteCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ini, IniWrite, ::testing::ValuesIn(kWriteCases), test_support::CaseName());
 
 TEST(Ini, HasSection) {
   EXPECT_TRUE(HasSection("; c\n [Server] \nK=1\n", "server"));
@@ -158,6 +158,7 @@ TEST(Ini, HasSection) {
 }
 
 // A line break or NUL would add lines to the file: refused, naming the key.
+// (The settings refuse such a value first, in the operator's words.)
 TEST(Ini, RefusesLineBreaksAndNul) {
   for (const std::string& bad :
        {std::string("a\rb"), std::string("a\nb"), std::string("a\0b", 3)}) {
@@ -168,7 +169,7 @@ TEST(Ini, RefusesLineBreaksAndNul) {
       try {
         WithValue("[s]\nK=1\n", section, key, value);
         FAIL() << "accepted " << where;
-      } catch (const ValueRefused& e) {
+      } catch (const std::invalid_argument& e) {
         if (where != 1) {
           EXPECT_NE(std::string(e.what()).find("USERIDSAL"), std::string::npos) << e.what();
         }
@@ -178,4 +179,4 @@ TEST(Ini, RefusesLineBreaksAndNul) {
 }
 
 }  // namespace
-}  // namespace settings::ini
+}  // namespace storeconfig::ini

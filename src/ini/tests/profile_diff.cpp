@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "profile_file.h"
+#include "ini/tests/profile_file.h"
 #include "ini/ini_text.h"
 #include "platform/errors.h"
+
+using namespace storeconfig;
 
 namespace {
 

@@ -1,25 +1,23 @@
-// The text converters on the C library. Code page 936 is iconv's CP936
-// table, which reads and writes every code as Windows does except the ones
-// Windows gives to private-use characters: the user-defined areas, the
-// unassigned cells of the symbol rows, and the single byte 0xFF. Those
-// come from a table of their own below. UTF-8 follows the Unicode
-// standard, an ill-formed sequence replaced by U+FFFD per maximal subpart.
+// Code page 936 on the C library: iconv's CP936 table, which reads and
+// writes every code as Windows does except the ones Windows gives to
+// private-use characters: the user-defined areas, the unassigned cells of
+// the symbol rows, and the single byte 0xFF. Those come from a table of
+// their own below.
 #include <iconv.h>
 #include <locale.h>
 #include <wctype.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "ini/file_encoding.h"
-#include "platform/code_page.h"
-#include "platform/converter.h"
-#include "platform/errors.h"
+#include "encodings/code_page.h"
+#include "encodings/converter.h"
+#include "encodings/unicode.h"
+#include "errors/failure.h"
 
-namespace settings {
+namespace storeconfig::encodings {
 namespace {
 
 // A row of consecutive codes `lead` `first`..`last` that Windows reads as
@@ -154,7 +152,7 @@ std::optional<std::u16string> ReadCodePage(std::string_view bytes, bool replacin
   };
   std::size_t start = 0;
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = code_page::CharLength(bytes, at);
+    const std::size_t length = encodings::code_page::CharLength(bytes, at);
     if (const auto own = PrivateUseCharacter(bytes.substr(at, length))) {
       if (!convert(bytes.substr(start, at - start))) return std::nullopt;
       out += *own;
@@ -194,64 +192,9 @@ std::optional<std::string> WriteCodePage(std::u16string_view text, bool replacin
   return out;
 }
 
-// UTF-8 as UTF-16. `replacing`: each maximal part of an ill-formed sequence
-// becomes U+FFFD; otherwise it makes the whole conversion fail.
-std::optional<std::u16string> ReadUtf8(std::string_view utf8, bool replacing) {
-  std::u16string out;
-  out.reserve(utf8.size());
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[at + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    std::uint32_t c = 0;
-    // The second byte's range follows from the lead byte, so that no
-    // overlong form, surrogate or character beyond U+10FFFF passes.
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      length = 1;
-      c = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      c = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      c = lead & 0x0Fu;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      c = lead & 0x07u;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    std::size_t taken = length == 0 ? 0 : 1;
-    while (taken > 0 && taken < length && at + taken < utf8.size()) {
-      const unsigned char next = byte(taken);
-      if (next < (taken == 1 ? low : 0x80) || next > (taken == 1 ? high : 0xBF)) break;
-      c = c << 6 | (next & 0x3Fu);
-      ++taken;
-    }
-    if (length == 0 || taken < length) {
-      if (!replacing) return std::nullopt;
-      out += u'\uFFFD';
-      at += taken == 0 ? 1 : taken;
-      continue;
-    }
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-    at += length;
-  }
-  return out;
-}
-
 }  // namespace
 
-namespace converter {
+const bool kFileNamesAreUtf8 = true;
 
 std::optional<std::u16string> DecodeCodePage(std::string_view bytes) {
   auto text = ReadCodePage(bytes, false);
@@ -266,67 +209,30 @@ std::optional<std::string> EncodeCodePage(std::u16string_view text) {
   return bytes;
 }
 
-std::optional<std::u16string> DecodeUtf8(std::string_view utf8) { return ReadUtf8(utf8, false); }
-
-std::string EncodeUtf8(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size() * 3);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    std::uint32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00u);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 std::u16string ToLower(std::u16string_view text) {
   static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
   std::u16string out(text);
   if (unicode == locale_t{}) return out;
   for (char16_t& unit : out) {
-    if (unit < 0xD800 || unit >= 0xE000) {
+    if (!IsSurrogate(unit)) {
       unit = static_cast<char16_t>(towlower_l(static_cast<wint_t>(unit), unicode));
     }
   }
   return out;
 }
 
-}  // namespace converter
-
-namespace file_encoding {
-
 std::string CodePageToUtf8(std::string_view code_page) {
-  return converter::EncodeUtf8(ReadCodePage(code_page, true).value_or(u""));
+  return EncodeUtf8(ReadCodePage(code_page, true).value_or(u""));
 }
 
 std::string Utf8ToCodePage(std::string_view utf8) {
-  std::u16string utf16 = ReadUtf8(utf8, true).value_or(u"");
+  std::u16string utf16 = Utf8ToUtf16(utf8, IllFormed::kReplace).value_or(u"");
   // Code page 936 holds no character beyond U+FFFF: like Windows, each of
   // the two units of such a character becomes a '?'.
   for (char16_t& unit : utf16) {
-    if (unit >= 0xD800 && unit < 0xE000) unit = u'?';
+    if (IsSurrogate(unit)) unit = u'?';
   }
   return WriteCodePage(utf16, true).value_or("");
 }
 
-}  // namespace file_encoding
-}  // namespace settings
+}  // namespace storeconfig::encodings

@@ -1,13 +1,13 @@
-// The platform's text converters: the C library's on Linux, the system's own
-// tables on Windows. Every conversion between code page 936, UTF-8 and UTF-16 in the
-// project goes through them.
+// Code page 936, in which config.ini is written, to and from Unicode: the
+// C library's tables on Linux, the system's own on Windows. UTF-8 goes
+// through the one codec of encodings/unicode.h on both.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace settings::converter {
+namespace storeconfig::encodings {
 
 // `bytes` as UTF-16, or nothing when some byte is no code page 936 text or
 // would not come back as it was.
@@ -23,7 +23,16 @@ std::optional<std::u16string> DecodeUtf8(std::string_view utf8);
 // UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text);
 
+// Code page 936 as UTF-8 and back, for the values of a file marked UTF-8
+// or UTF-16: a character code page 936 cannot hold becomes '?'.
+std::string CodePageToUtf8(std::string_view code_page);
+std::string Utf8ToCodePage(std::string_view utf8);
+
+// Whether the system names files in UTF-8 (Linux) rather than in code page
+// 936 (Windows).
+extern const bool kFileNamesAreUtf8;
+
 // The system's lower-case mapping of `text`.
 std::u16string ToLower(std::u16string_view text);
 
-}  // namespace settings::converter
+}  // namespace storeconfig::encodings

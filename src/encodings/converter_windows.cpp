@@ -1,12 +1,12 @@
-// The text converters on the system's own tables.
+// Code page 936 on the system's own tables.
 #include <windows.h>
 
 #include <string>
 
-#include "ini/file_encoding.h"
-#include "platform/converter.h"
+#include "encodings/converter.h"
+#include "encodings/unicode.h"
 
-namespace settings {
+namespace storeconfig::encodings {
 namespace {
 
 constexpr UINT kCodePage936 = 936;
@@ -27,26 +27,23 @@ std::optional<std::u16string> ToUtf16(UINT code_page, DWORD flags, std::string_v
   return out;
 }
 
-// `exact`: nothing when a character has no form of its own in `code_page`.
+// `exact`: nothing when a character has no code page 936 form of its own.
 std::optional<std::string> FromUtf16(UINT code_page, std::u16string_view text, bool exact) {
   if (text.empty()) return std::string();
   const int size = static_cast<int>(text.size());
-  const bool utf8 = code_page == CP_UTF8;
-  const DWORD flags = exact && !utf8 ? WC_NO_BEST_FIT_CHARS : 0;
-  const char* fallback = utf8 ? nullptr : "?";
+  const DWORD flags = exact ? WC_NO_BEST_FIT_CHARS : 0;
   BOOL used_fallback = FALSE;
-  BOOL* used = utf8 ? nullptr : &used_fallback;
   const int length =
-      WideCharToMultiByte(code_page, flags, Wide(text), size, nullptr, 0, fallback, used);
+      WideCharToMultiByte(code_page, flags, Wide(text), size, nullptr, 0, "?", &used_fallback);
   if (length <= 0 || (exact && used_fallback)) return std::nullopt;
   std::string out(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(code_page, flags, Wide(text), size, out.data(), length, fallback, used);
+  WideCharToMultiByte(code_page, flags, Wide(text), size, out.data(), length, "?", &used_fallback);
   return out;
 }
 
 }  // namespace
 
-namespace converter {
+const bool kFileNamesAreUtf8 = false;
 
 std::optional<std::u16string> DecodeCodePage(std::string_view bytes) {
   auto text = ToUtf16(kCodePage936, MB_ERR_INVALID_CHARS, bytes);
@@ -60,14 +57,6 @@ std::optional<std::string> EncodeCodePage(std::u16string_view text) {
   return bytes;
 }
 
-std::optional<std::u16string> DecodeUtf8(std::string_view utf8) {
-  return ToUtf16(CP_UTF8, MB_ERR_INVALID_CHARS, utf8);
-}
-
-std::string EncodeUtf8(std::u16string_view text) {
-  return FromUtf16(CP_UTF8, text, false).value_or("");
-}
-
 std::u16string ToLower(std::u16string_view text) {
   std::u16string out(text);
   if (!out.empty()) {
@@ -76,17 +65,13 @@ std::u16string ToLower(std::u16string_view text) {
   return out;
 }
 
-}  // namespace converter
-
-namespace file_encoding {
-
 std::string CodePageToUtf8(std::string_view code_page) {
-  return converter::EncodeUtf8(ToUtf16(kCodePage936, 0, code_page).value_or(u""));
+  return EncodeUtf8(ToUtf16(kCodePage936, 0, code_page).value_or(u""));
 }
 
 std::string Utf8ToCodePage(std::string_view utf8) {
-  return FromUtf16(kCodePage936, ToUtf16(CP_UTF8, 0, utf8).value_or(u""), false).value_or("");
+  std::u16string utf16 = Utf8ToUtf16(utf8, IllFormed::kReplace).value_or(u"");
+  return FromUtf16(kCodePage936, utf16, false).value_or("");
 }
 
-}  // namespace file_encoding
-}  // namespace settings
+}  // namespace storeconfig::encodings

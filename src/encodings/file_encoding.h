@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::file_encoding {
+namespace storeconfig::encodings::file_encoding {
 
 enum class Kind { kCodePage936, kUtf8, kUtf16Le };
 
@@ -15,13 +15,8 @@ Kind Detect(std::string_view file);
 // The byte-order mark of `kind` (empty for code page 936).
 std::string_view Mark(Kind kind);
 
-// With the platform's converter: the C library's, or the Windows API.
-// A character code page 936 cannot hold becomes '?'.
-std::string CodePageToUtf8(std::string_view code_page);
-std::string Utf8ToCodePage(std::string_view utf8);
-
-// Lossless both ways, unpaired surrogates included.
+// Lossless both ways, unpaired surrogates and an odd last byte included.
 std::string Utf16LeToUtf8(std::string_view utf16le);
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
-}  // namespace settings::file_encoding
+}  // namespace storeconfig::encodings::file_encoding
