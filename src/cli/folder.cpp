@@ -27,8 +27,7 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string FolderProblem(const std::string& dir) {
 #ifdef _WIN32
-  const DWORD attributes =
-      GetFileAttributesW(platform::ExtendedLengthPath(Wide(dir)).c_str());
+  const DWORD attributes = GetFileAttributesW(platform::ExtendedLengthPath(Wide(dir)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "there is no folder " + dir;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return dir + " is not a folder";
 #else

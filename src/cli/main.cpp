@@ -103,7 +103,8 @@ int main(int argc, char* argv[]) {
     std::cerr << "storeconfig-cli: " << cli::RefusalText(e) << '\n';
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(storeconfig::FailureMessage(e)) << '\n';
+    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(storeconfig::FailureMessage(e))
+              << '\n';
     return 1;
   } catch (...) {
     // A fault of the tool's own: the standard library's words would tell

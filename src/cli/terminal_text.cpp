@@ -2,8 +2,8 @@
 
 #include "cli/terminal_charset.h"
 #include "cli/usage_error.h"
-#include "text/code_page_text.h"
 #include "settings/value_rules.h"
+#include "text/code_page_text.h"
 
 namespace storeconfig::cli {
 

@@ -5,8 +5,8 @@
 
 #include "settings/location.h"
 #include "settings/settings_file.h"
-#include "text/code_page_text.h"
 #include "settings/value_rules.h"
+#include "text/code_page_text.h"
 
 namespace storeconfig::form {
 

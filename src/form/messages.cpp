@@ -1,7 +1,7 @@
 #include "form/messages.h"
 
-#include "form/description.h"
 #include "encodings/converter.h"
+#include "form/description.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 

@@ -15,21 +15,22 @@ namespace {
 // The text of a marked file as UTF-8, without its mark.
 std::string Utf8Text(std::string_view contents, encodings::file_encoding::Kind kind) {
   contents.remove_prefix(encodings::file_encoding::Mark(kind).size());
-  return kind == encodings::file_encoding::Kind::kUtf16Le ? encodings::file_encoding::Utf16LeToUtf8(contents)
-                                               : std::string(contents);
+  return kind == encodings::file_encoding::Kind::kUtf16Le
+             ? encodings::file_encoding::Utf16LeToUtf8(contents)
+             : std::string(contents);
 }
 
 // The whole value of `key` in `text`, in the text's own encoding: code page
 // 936, or UTF-8 for a marked file, whose section and key are found in
 // UTF-8 too.
-std::optional<std::string> FindAsStored(const std::string& text, encodings::file_encoding::Kind kind,
+std::optional<std::string> FindAsStored(const std::string& text,
+                                        encodings::file_encoding::Kind kind,
                                         std::string_view section, std::string_view key) {
   if (kind == encodings::file_encoding::Kind::kCodePage936) {
     return ini::FindValue(text, section, key, std::string::npos);
   }
-  return ini::FindValue(text, encodings::CodePageToUtf8(section),
-                        encodings::CodePageToUtf8(key), std::string::npos,
-                        ini::Encoding::kUtf8);
+  return ini::FindValue(text, encodings::CodePageToUtf8(section), encodings::CodePageToUtf8(key),
+                        std::string::npos, ini::Encoding::kUtf8);
 }
 
 }  // namespace
@@ -41,7 +42,7 @@ IniSnapshot::IniSnapshot(const platform::File& file)
   exists_ = true;
   kind_ = encodings::file_encoding::Detect(*contents);
   text_ = kind_ == encodings::file_encoding::Kind::kCodePage936 ? *std::move(contents)
-                                                     : Utf8Text(*contents, kind_);
+                                                                : Utf8Text(*contents, kind_);
 }
 
 std::string IniSnapshot::ReadString(std::string_view section, std::string_view key,
@@ -114,7 +115,9 @@ void IniEdit::Commit() {
     return;
   }
   std::string bytes(encodings::file_encoding::Mark(kind_));
-  bytes += kind_ == encodings::file_encoding::Kind::kUtf16Le ? encodings::file_encoding::Utf8ToUtf16Le(text_) : text_;
+  bytes += kind_ == encodings::file_encoding::Kind::kUtf16Le
+               ? encodings::file_encoding::Utf8ToUtf16Le(text_)
+               : text_;
   platform::ReplaceFile(file_, bytes);
 }
 

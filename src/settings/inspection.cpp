@@ -56,7 +56,7 @@ Inspection Read(const platform::File& file) {
     } catch (const EConvertError& e) {
       inspected.reason = e.what();
     }
-    inspected.state = !inspected.stored   ? KeyInspection::State::kMissing
+    inspected.state = !inspected.stored ? KeyInspection::State::kMissing
                       : inspected.value ? KeyInspection::State::kLoads
                                         : KeyInspection::State::kDamaged;
     if (inspected.state != KeyInspection::State::kLoads) continue;

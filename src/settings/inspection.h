@@ -49,7 +49,7 @@ struct Inspection {
   // What the read found of a save that was cut off, and did about it.
   platform::Recovery recovery;
   encodings::file_encoding::Kind encoding = encodings::file_encoding::Kind::kCodePage936;
-  std::string text;  // as ini::IniSnapshot::Text gives it
+  std::string text;                                      // as ini::IniSnapshot::Text gives it
   std::array<bool, kSettingTable.size()> has_section{};  // per kSettingTable entry's section
   // In kLoadOrder.
   std::array<KeyInspection, kLoadOrder.size()> keys;

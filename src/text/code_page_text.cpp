@@ -72,8 +72,7 @@ std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* 
     // One character: a surrogate pair counts as one.
     const std::size_t length = encodings::StartsPair(text, i) ? 2 : 1;
     const std::u16string_view character = text.substr(i, length);
-    const auto bytes =
-        IsSurrogate(text[i]) ? std::nullopt : encodings::EncodeCodePage(character);
+    const auto bytes = IsSurrogate(text[i]) ? std::nullopt : encodings::EncodeCodePage(character);
     if (!bytes) {
       if (unrepresentable != nullptr) *unrepresentable = std::u16string(character);
       return std::nullopt;

@@ -51,7 +51,9 @@ class Tfmain : public storeconfig::win32::Form, public storeconfig::form::FormVi
   void Show(int show_command) override;
 
   // The control's id as a child window.
-  static int ControlId(storeconfig::form::ControlId control) { return 100 + static_cast<int>(control); }
+  static int ControlId(storeconfig::form::ControlId control) {
+    return 100 + static_cast<int>(control);
+  }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

@@ -14,14 +14,12 @@ namespace storeconfig::cli {
 namespace {
 
 // One value, in the clear.
-int Get(const platform::File& file, const std::string& key, std::ostream& out,
-        std::ostream& err) {
+int Get(const platform::File& file, const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
   const platform::Path& path = file.path();
   if (!platform::Exists(file)) {
     // An empty value and no file at all are not the same to a script.
-    err << "storeconfig-cli: there is no " << MessageToTerminal(platform::PathText(path))
-        << '\n';
+    err << "storeconfig-cli: there is no " << MessageToTerminal(platform::PathText(path)) << '\n';
     return 1;
   }
   const settings::Inspection inspection = settings::Inspect(file);

@@ -107,8 +107,7 @@ int Set(const platform::File& file, const SetOptions& options, std::ostream& out
     out << (changed ? "changed   " : "unchanged ") << setting.key << '\n';
   }
 #ifndef _WIN32
-  const platform::OwnershipChanged given =
-      platform::ApplyOwnership(file, wanted, options.dry_run);
+  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, options.dry_run);
   const auto line = [&out](bool asked, bool changed, std::string_view what) {
     if (asked) out << (changed ? "changed   " : "unchanged ") << what << '\n';
   };

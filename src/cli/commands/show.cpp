@@ -1,9 +1,9 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
-#include <ostream>
 #include <vector>
 
 #include "cli/commands/command.h"
@@ -25,13 +25,12 @@ struct ShowOptions {
 
 // The six settings, KEY=value in load order, the scrambled ones masked
 // unless `reveal`; with `json`, one document with each key's state.
-int Show(const platform::File& file, bool reveal, bool json, std::ostream& out,
-         std::ostream& err) {
+int Show(const platform::File& file, bool reveal, bool json, std::ostream& out, std::ostream& err) {
   const settings::Inspection inspection = settings::Inspect(file);
   const auto shown = [&](const settings::KeyInspection& inspected) {
-    return inspected.setting->secret && !reveal ? Masked(*inspected.value)
-                                                : (json ? ToTerminal(*inspected.value)
-                                                        : PrintedValue(*inspected.value));
+    return inspected.setting->secret && !reveal
+               ? Masked(*inspected.value)
+               : (json ? ToTerminal(*inspected.value) : PrintedValue(*inspected.value));
   };
   if (json) {
     std::vector<SettingReport> reports;

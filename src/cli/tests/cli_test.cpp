@@ -533,8 +533,7 @@ TEST_F(Cli, CheckReportsWhatCouldNotBeSavedAsItStands) {
   std::string config = Config();
   config.replace(config.find("DATABASEL=pos"), 13, "DATABASEL=" + std::string(2048, 'd'));
   const std::size_t password = config.find("USERPASSL=") + 10;
-  config.replace(password, config.find("\r\n", password) - password,
-                 test_support::Stored("a\rb"));
+  config.replace(password, config.find("\r\n", password) - password, test_support::Stored("a\rb"));
   WriteBytes(dir_.File("config.ini"), config);
   Result r = ::Cli({"check"});
   EXPECT_EQ(r.code, 1);
@@ -723,8 +722,7 @@ TEST_F(Cli, AStoreFolderPastMaxPath) {
   EXPECT_EQ(r.out, "南京路店\n");
   r = ::Cli({"check", "--dir", argument});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out.rfind("ok       " + argument + test_support::kSeparator + "config.ini\n", 0),
-            0u)
+  EXPECT_EQ(r.out.rfind("ok       " + argument + test_support::kSeparator + "config.ini\n", 0), 0u)
       << r.out;
 #ifndef _WIN32
   // From inside. (Wine starts no program in a folder past MAX_PATH: its

@@ -259,11 +259,12 @@ TEST_F(TerminalOutput, CheckNamesTheKeysThatHoldControlCharacters) {
   for (const auto& finding : document["findings"]) {
     if (finding["name"] != "UNITNAME") continue;
     found = true;
-    EXPECT_EQ(finding, nlohmann::json(
-                           {{"subject", "key"},
-                            {"name", "UNITNAME"},
-                            {"state", "bad"},
-                            {"message", "UNITNAME: a value holds no control characters (but the tab)"}}));
+    EXPECT_EQ(finding,
+              nlohmann::json(
+                  {{"subject", "key"},
+                   {"name", "UNITNAME"},
+                   {"state", "bad"},
+                   {"message", "UNITNAME: a value holds no control characters (but the tab)"}}));
   }
   EXPECT_TRUE(found) << r.out;
 }
@@ -286,9 +287,10 @@ TEST_F(TerminalOutput, CheckFindsBadWhatSetRefuses) {
     const bool refused = set.code == 2;
     Store("DATABASEL", value);
     const Result check = ::Cli({"check"});
-    EXPECT_EQ(check.out.find("bad      DATABASEL: a value holds no control characters (but the tab)\n") !=
-                  std::string::npos,
-              refused)
+    EXPECT_EQ(
+        check.out.find("bad      DATABASEL: a value holds no control characters (but the tab)\n") !=
+            std::string::npos,
+        refused)
         << check.out;
     EXPECT_EQ(check.out.find("ok       DATABASEL\n") != std::string::npos, !refused) << check.out;
     EXPECT_EQ(check.code, refused ? 1 : 0) << check.out;

@@ -1,6 +1,8 @@
 // The converter on the C library against ICU's windows-936, whose table is
 // the one of Windows: every code and every character of the basic plane,
 // strict and replacing, and UTF-8 both ways.
+#include "encodings/converter.h"
+
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -11,7 +13,6 @@
 #include <vector>
 
 #include "encodings/file_encoding.h"
-#include "encodings/converter.h"
 
 namespace storeconfig::encodings {
 namespace {

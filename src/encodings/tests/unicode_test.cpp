@@ -55,7 +55,10 @@ TEST(Unicode, WritesALoneSurrogateAsAskedAndReadsItBack) {
 
 // A file marked UTF-16 goes back byte for byte, unpaired halves included.
 TEST(Unicode, FileTextSurvivesTheRoundTrip) {
-  const std::string utf16le("a\x00\x00\xD8\x3D\xD8\x00\xDE\x00\xDC" "b\x00", 12);
+  const std::string utf16le(
+      "a\x00\x00\xD8\x3D\xD8\x00\xDE\x00\xDC"
+      "b\x00",
+      12);
   EXPECT_EQ(file_encoding::Utf8ToUtf16Le(file_encoding::Utf16LeToUtf8(utf16le)), utf16le);
 }
 

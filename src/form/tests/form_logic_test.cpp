@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/errors.h"
-#include "settings/scrambler.h"
 #include "settings/build_settings.h"
 #include "settings/location.h"
+#include "settings/scrambler.h"
 #include "settings/value_rules.h"
 #include "test_support/test_support.h"
 #include "text/code_page_text.h"
@@ -52,8 +52,7 @@ class FormLogic : public ::testing::Test {
 const test_support::Values& kPlain = test_support::kSampleSettings;
 
 TEST_F(FormLogic, FillsEachFieldFromItsSetting) {
-  test_support::WriteBytes(dir_.File("config.ini"),
-                                test_support::ConfigWithPlainValues(kPlain));
+  test_support::WriteBytes(dir_.File("config.ini"), test_support::ConfigWithPlainValues(kPlain));
   FillFields(view_);
   const std::map<ControlId, std::u16string> expected = {
       {Edit_dwmc, u"单位"}, {Edit_mdmc, u"门店 7"}, {Edit_ipdz, u"192.0.2.5"},
@@ -83,11 +82,11 @@ TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
   EXPECT_EQ(loaded.error, std::nullopt);
   EXPECT_EQ(loaded.values(),
             (test_support::Values{{"UNITNAME", "\xBB\xAA\xB6\xAB\xC7\xF8"},
-                                       {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
-                                       {"SERVERIPL", "192.0.2.109"},
-                                       {"DATABASEL", "shop"},
-                                       {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
-                                       {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
+                                  {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
+                                  {"SERVERIPL", "192.0.2.109"},
+                                  {"DATABASEL", "shop"},
+                                  {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
+                                  {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
 }
 
 // A save writes no value that the window never had: a field the load did
@@ -169,8 +168,7 @@ TEST_F(FormLogic, ARefusedFieldWritesNothing) {
 TEST_F(FormLogic, BytesTheCodePageCannotShowGoBackAsTheyCame) {
   auto plain = kPlain;
   plain["UNITNAME"] = "\x81\x30\xFF\xB5";
-  test_support::WriteBytes(dir_.File("config.ini"),
-                                test_support::ConfigWithPlainValues(plain));
+  test_support::WriteBytes(dir_.File("config.ini"), test_support::ConfigWithPlainValues(plain));
   FillFields(view_);
   SaveFields(view_);
   EXPECT_EQ(test_support::LoadAll().values().at("UNITNAME"), "\x81\x30\xFF\xB5");
@@ -256,8 +254,8 @@ TEST_F(FormLogic, AValueLongerThanAReadKeepsItsBytesUnlessEdited) {
     const char* key;
     std::string stored;
   };
-  for (const Long& value : {Long{"UNITNAME", han},
-                            Long{"USERPASSL", test_support::Stored(std::string(1100, 'p'))}}) {
+  for (const Long& value :
+       {Long{"UNITNAME", han}, Long{"USERPASSL", test_support::Stored(std::string(1100, 'p'))}}) {
     SCOPED_TRACE(value.key);
     write(value.key, value.stored);
     FakeView view;

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <new>
 #include <stdexcept>
-#include <system_error>
 #include <string>
+#include <system_error>
 
 #include "platform/errors.h"
 #include "settings/scrambler.h"

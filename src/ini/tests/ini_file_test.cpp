@@ -19,9 +19,9 @@
 #include <system_error>
 #include <thread>
 
-#include "settings/value_rules.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "settings/value_rules.h"
 #include "test_support/test_support.h"
 
 namespace storeconfig::ini {
@@ -358,8 +358,8 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  const std::string message =
-      test_support::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  const std::string message = test_support::RunUnprivileged(
+      [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, WriteMessage(path_, EACCES));
   EXPECT_EQ(ReadBytes(path_), kOld);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
@@ -367,8 +367,8 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
 
 TEST_F(IniFilePermissions, FolderWithoutWriteAccessRefusesANewFile) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-  const std::string message =
-      test_support::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  const std::string message = test_support::RunUnprivileged(
+      [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, WriteMessage(path_, EACCES));
   EXPECT_FALSE(Exists(path_));
 }
@@ -377,8 +377,8 @@ TEST_F(IniFilePermissions, FolderWithoutWriteAccessStillLetsAWritableFileChange)
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-  const std::string message =
-      test_support::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  const std::string message = test_support::RunUnprivileged(
+      [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, "");
   EXPECT_EQ(ReadBytes(path_), kNew);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
@@ -406,12 +406,13 @@ TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
   ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
   const std::string unreadable =
       "Unable to read " + path_ + ": " + std::generic_category().message(EACCES);
-  EXPECT_EQ(test_support::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
-            unreadable);
-  // The write could not read what it must keep, and says so.
   EXPECT_EQ(
-      test_support::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+      test_support::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
       unreadable);
+  // The write could not read what it must keep, and says so.
+  EXPECT_EQ(test_support::RunUnprivileged(
+                [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            unreadable);
   EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
@@ -442,8 +443,8 @@ TEST_P(CheckAndSaveAgree, ForTheUnprivilegedUser) {
   ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
   const std::string check =
       test_support::RunUnprivileged([&] { platform::CheckWritable(platform::Path(path)); });
-  const std::string save =
-      test_support::RunUnprivileged([&] { IniFile(path).WriteString("server", "DATABASEL", "new"); });
+  const std::string save = test_support::RunUnprivileged(
+      [&] { IniFile(path).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(check, save);
   EXPECT_EQ(save.empty(), c.saves) << save;
   EXPECT_EQ(ReadBytes(path), c.saves ? kNew : kOld);
@@ -457,11 +458,12 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"StickyFolderAnotherUsersWritableFile", 01777, 0, kOtherUser, 0666, true},
         AgreementCase{"StickyFolderAnotherUsersReadOnlyFile", 01777, 0, kOtherUser, 0644, false},
         AgreementCase{"StickyFolderOwnFile", 01777, 0, test_support::kNobody, 0644, true},
-        AgreementCase{"OwnStickyFolderAnotherUsersFile", 01777, test_support::kNobody, kOtherUser, 0666,
+        AgreementCase{"OwnStickyFolderAnotherUsersFile", 01777, test_support::kNobody, kOtherUser,
+                      0666, true},
+        AgreementCase{"ClosedFolderWritableFile", 0555, test_support::kNobody, kOtherUser, 0666,
                       true},
-        AgreementCase{"ClosedFolderWritableFile", 0555, test_support::kNobody, kOtherUser, 0666, true},
-        AgreementCase{"OwnFolderReadOnlyFile", 0755, test_support::kNobody, test_support::kNobody, 0444,
-                      false}),
+        AgreementCase{"OwnFolderReadOnlyFile", 0755, test_support::kNobody, test_support::kNobody,
+                      0444, false}),
     test_support::CaseName());
 
 // A save sets no process-wide umask, which would race with every other
@@ -470,8 +472,8 @@ TEST(IniFile, ANewFileTakesItsModeWithoutTouchingTheUmask) {
   TempDir dir;
   const std::string path = dir.File("config.ini");
   const mode_t previous = ::umask(027);
-  const std::string message =
-      test_support::RunWithoutUmask([&] { IniFile(path).WriteString("server", "DATABASEL", "db"); });
+  const std::string message = test_support::RunWithoutUmask(
+      [&] { IniFile(path).WriteString("server", "DATABASEL", "db"); });
   ::umask(previous);
   EXPECT_EQ(message, "");
   EXPECT_EQ(ModeOf(path), 0640u);
@@ -502,7 +504,8 @@ class RootInAStoreUsersFolder : public ::testing::Test {
 };
 
 TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
-  const std::string refusal = "it is a symbolic link of user " + std::to_string(test_support::kNobody) +
+  const std::string refusal = "it is a symbolic link of user " +
+                              std::to_string(test_support::kNobody) +
                               ", and links of other users are not followed";
   struct Case {
     const char* name;
@@ -552,11 +555,12 @@ TEST_F(RootInAStoreUsersFolder, LinksOfRootAndOfTheRunningUserAreFollowedAndKept
 
   // The user's own link, when the user saves.
   WriteBytes(store_ + "/real.ini", kOld);
-  ASSERT_EQ(::chown((store_ + "/real.ini").c_str(), test_support::kNobody, test_support::kNobody), 0);
+  ASSERT_EQ(::chown((store_ + "/real.ini").c_str(), test_support::kNobody, test_support::kNobody),
+            0);
   PlantLink("real.ini", path_, test_support::kNobody);
-  EXPECT_EQ(
-      test_support::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-      "");
+  EXPECT_EQ(test_support::RunUnprivileged(
+                [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            "");
   EXPECT_EQ(ReadBytes(store_ + "/real.ini"), kNew);
 }
 
@@ -574,9 +578,9 @@ TEST_F(RootInAStoreUsersFolder, ANewFileBelongsToTheFolderOwnerAndStaysSaveable)
   ASSERT_EQ(::stat((system_ + "/config.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
   // The store's user saves it afterwards.
-  EXPECT_EQ(
-      test_support::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-      "");
+  EXPECT_EQ(test_support::RunUnprivileged(
+                [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            "");
   EXPECT_EQ(IniFile(path_).ReadString("server", "DATABASEL", ""), "new");
 }
 

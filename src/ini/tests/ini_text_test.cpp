@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "settings/value_rules.h"
 #include "platform/errors.h"
+#include "settings/value_rules.h"
 #include "test_support/test_support.h"
 
 namespace storeconfig::ini {

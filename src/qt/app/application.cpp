@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include "form/messages.h"
 #include "qt/app/application_title.h"
 #include "qt/app/error_display.h"
 #include "qt/app/unicode.h"
-#include "form/messages.h"
 
 namespace storeconfig::qt {
 

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 
-#include "qt/app/unicode.h"
 #include "form/messages.h"
+#include "qt/app/unicode.h"
 
 namespace storeconfig::qt {
 

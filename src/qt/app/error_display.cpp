@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "form/messages.h"
 #include "qt/app/fixed_window.h"
 #include "qt/app/unicode.h"
 #include "qt/app/window_font.h"
-#include "form/messages.h"
 
 namespace storeconfig::qt {
 namespace {

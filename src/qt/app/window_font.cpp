@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <string_view>
 
-#include "qt/app/unicode.h"
 #include "form/description.h"
+#include "qt/app/unicode.h"
 
 namespace storeconfig::qt {
 

@@ -70,11 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string other_key = input.ConsumeRandomLengthString(16);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
-  const auto before =
-      ini::FindValue(text, section, key, ini::kMaxValueLength, encoding);
+  const auto before = ini::FindValue(text, section, key, ini::kMaxValueLength, encoding);
   Check(!before || before->size() <= ini::kMaxValueLength);
-  const auto other_before = ini::FindValue(text, other_section, other_key,
-                                                     ini::kMaxValueLength, encoding);
+  const auto other_before =
+      ini::FindValue(text, other_section, other_key, ini::kMaxValueLength, encoding);
 
   std::string after;
   try {
@@ -86,13 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value));
 
   if (PlainName(section) && PlainName(key) && PlainValue(value)) {
-    Check(ini::FindValue(after, section, key, ini::kMaxValueLength, encoding) ==
-          value);
+    Check(ini::FindValue(after, section, key, ini::kMaxValueLength, encoding) == value);
     const bool same_setting =
         SameIgnoringCase(section, other_section) && SameIgnoringCase(key, other_key);
     if (!same_setting && PlainName(other_section)) {
-      Check(ini::FindValue(after, other_section, other_key,
-                                     ini::kMaxValueLength, encoding) == other_before);
+      Check(ini::FindValue(after, other_section, other_key, ini::kMaxValueLength, encoding) ==
+            other_before);
     }
   }
   return 0;

@@ -22,8 +22,8 @@ using test_support::WriteBytes;
 struct Expected {
   State state;
   std::optional<std::string> value;
-  bool reason = false;          // why a load hands nothing over
-  bool savable = true;          // no whole-value failure, code page 936 text, no refusal
+  bool reason = false;  // why a load hands nothing over
+  bool savable = true;  // no whole-value failure, code page 936 text, no refusal
 };
 
 struct Case {
@@ -45,10 +45,19 @@ const Case kCases[] = {
     {"secret_missing", "SERVERIPL", std::nullopt, {State::kMissing, std::nullopt, true}},
     {"secret_damaged", "SERVERIPL", std::string(kValueMarker) + "ZZ", {State::kDamaged, {}, true}},
     // Loads cut, as a read gives it back; set would not save it back whole.
-    {"too_long", "STORENAME", kLong, {State::kLoads, kLong.substr(0, ini::kMaxValueLength), false,
-                                      false}},
+    {"too_long",
+     "STORENAME",
+     kLong,
+     {State::kLoads, kLong.substr(0, ini::kMaxValueLength), false, false}},
     {"no_code_page_text", "STORENAME", "\x81\x30", {State::kLoads, "\x81\x30", false, false}},
-    {"control_character", "USERIDSAL", "s\x1b" "a", {State::kLoads, "s\x1b" "a", false, false}},
+    {"control_character",
+     "USERIDSAL",
+     "s\x1b"
+     "a",
+     {State::kLoads,
+      "s\x1b"
+      "a",
+      false, false}},
     {"tab_is_text", "USERIDSAL", "s\ta", {State::kLoads, "s\ta"}},
 };
 

@@ -430,11 +430,11 @@ TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
   CurrentDir moved(folder);
   WriteBytes(folder / "config.ini", ConfigText(GoodValues()));
   EXPECT_EQ(Load().values(), test_support::Values({{"UNITNAME", "\xB5\xA5\xCE\xBB"},
-                                              {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                                              {"SERVERIPL", "192.0.2.5"},
-                                              {"DATABASEL", "pos"},
-                                              {"USERIDSAL", "sa"},
-                                              {"USERPASSL", "pw"}}));
+                                                   {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
+                                                   {"SERVERIPL", "192.0.2.5"},
+                                                   {"DATABASEL", "pos"},
+                                                   {"USERIDSAL", "sa"},
+                                                   {"USERPASSL", "pw"}}));
   EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
             std::vector<std::string_view>{"DATABASEL"});
   EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");
@@ -462,8 +462,9 @@ TEST_F(SettingsFile, AFolderPastMaxPathIsReached) {
   ASSERT_TRUE(std::filesystem::create_directories(folder));
   CurrentDir moved(folder);
   ASSERT_EQ(ConfigFilePath(), folder / "config.ini");
-  SaveSettings(ConfigFilePath(),
-               [](std::string_view key) { return test_support::kSampleSettings.at(std::string(key)); });
+  SaveSettings(ConfigFilePath(), [](std::string_view key) {
+    return test_support::kSampleSettings.at(std::string(key));
+  });
   EXPECT_EQ(Load().values(), test_support::kSampleSettings);
   EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
             std::vector<std::string_view>{"DATABASEL"});

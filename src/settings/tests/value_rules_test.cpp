@@ -19,7 +19,8 @@ TEST(SaveCheck, GivesTheBytesToSave) {
   // A byte that was no code page 936 text when loaded goes back as it came.
   EXPECT_EQ(SavableBytes(Setting("STORENAME"), text::ToUnicode("\x81\x30\xFF")), "\x81\x30\xFF");
   // A lead byte alone stays where a character follows it: only the end must be whole.
-  EXPECT_EQ(SavableBytes(Setting("UNITNAME"), text::ToUnicode("\xBA\x31\xBA\xBA")), "\xBA\x31\xBA\xBA");
+  EXPECT_EQ(SavableBytes(Setting("UNITNAME"), text::ToUnicode("\xBA\x31\xBA\xBA")),
+            "\xBA\x31\xBA\xBA");
 }
 
 struct Refusal {
@@ -39,16 +40,16 @@ const Refusal kRefusals[] = {
     {"line_break_before_emoji", "STORENAME", u"\n\U0001F600", SaveRule::kOneLine, u""},
     {"emoji", "STORENAME", u"店\U0001F600", SaveRule::kCodePage936, u"\U0001F600"},
     {"hangul", "DATABASEL", u"db한", SaveRule::kCodePage936, u"한"},
-    {"lone_surrogate", "USERIDSAL", std::u16string(1, char16_t{0xD800}),
-     SaveRule::kCodePage936, std::u16string(1, char16_t{0xD800})},
+    {"lone_surrogate", "USERIDSAL", std::u16string(1, char16_t{0xD800}), SaveRule::kCodePage936,
+     std::u16string(1, char16_t{0xD800})},
     // A secret's characters are never quoted.
     {"secret_address", "SERVERIPL", u"192.0.2.1한", SaveRule::kCodePage936, u""},
     {"secret_password", "USERPASSL", u"p\U0001F600", SaveRule::kCodePage936, u""},
     {"secret_line_break", "USERPASSL", u"p\nw", SaveRule::kOneLine, u""},
     // Half a double-byte character at the end, as a read of a longer value
     // leaves it, reads back as no code page 936 text.
-    {"ends_inside_a_character", "UNITNAME", text::ToUnicode("\xBA\xBA\xBA"),
-     SaveRule::kCodePage936, u""},
+    {"ends_inside_a_character", "UNITNAME", text::ToUnicode("\xBA\xBA\xBA"), SaveRule::kCodePage936,
+     u""},
     {"ends_inside_a_character_before_blanks", "STORENAME", text::ToUnicode("a\xBA") + u" \t",
      SaveRule::kCodePage936, u""},
     {"secret_ends_inside_a_character", "USERPASSL", text::ToUnicode("p\xBA"),
@@ -56,8 +57,7 @@ const Refusal kRefusals[] = {
     // Longer than a read of config.ini gives back, as stored: 1014 double-byte
     // characters are 2028 bytes; a secret holds 1014 bytes.
     {"too_long", "UNITNAME", std::u16string(1024, u'店'), SaveRule::kReadLimit, u""},
-    {"secret_too_long", "USERPASSL", std::u16string(1015, u'p'), SaveRule::kReadLimit,
-     u""},
+    {"secret_too_long", "USERPASSL", std::u16string(1015, u'p'), SaveRule::kReadLimit, u""},
 };
 
 class SaveCheckRefuses : public ::testing::TestWithParam<Refusal> {};
@@ -82,7 +82,9 @@ INSTANTIATE_TEST_SUITE_P(Text, SaveCheckRefuses, ::testing::ValuesIn(kRefusals),
 // line (the client application would read it as it stands); a tab is text
 // to both.
 TEST(SaveCheck, RefusesControlCharactersOnTheCommandLineOnly) {
-  for (const std::u16string text : {u"a\x1b" u"b", u"\x7f", u"\x01"}) {
+  for (const std::u16string text : {u"a\x1b"
+                                    u"b",
+                                    u"\x7f", u"\x01"}) {
     EXPECT_EQ(SavableBytes(Setting("STORENAME"), text), text::ToCodePage(text).value());
     try {
       SavableBytes(Setting("STORENAME"), text, Rules::kCommandLine);

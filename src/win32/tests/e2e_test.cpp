@@ -10,13 +10,13 @@
 #include <sstream>
 #include <string>
 
-#include "win32/tests/driver.h"
 #include "form/description.h"
 #include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
 #include "test_support/test_support.h"
+#include "win32/tests/driver.h"
 #include "win32/window_font.h"
 
 using namespace storeconfig;

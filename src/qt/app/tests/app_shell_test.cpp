@@ -9,11 +9,11 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/errors.h"
 #include "qt/app/application.h"
 #include "qt/app/error_display.h"
-#include "qt/app/window_font.h"
 #include "qt/app/tests/modal_watch.h"
-#include "platform/errors.h"
+#include "qt/app/window_font.h"
 #include "settings/scrambler.h"
 #include "settings/value_rules.h"
 
@@ -72,9 +72,9 @@ class AppShellTest : public QObject {
   void error_box() {
     ModalWatch watch;
     qt::RunHandler(nullptr,
-                    [] { throw settings::EConvertError("'$' is not a valid integer value"); });
-    qt::RunHandler(
-        nullptr, [] { throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL"); });
+                   [] { throw settings::EConvertError("'$' is not a valid integer value"); });
+    qt::RunHandler(nullptr,
+                   [] { throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL"); });
     qt::RunHandler(nullptr, [] { throw Failure("<b>not markup</b>"); });
     // A library's exception in the tool's words, never the library's.
     qt::RunHandler(nullptr, [] { throw std::runtime_error("basic_string::_M_create"); });
@@ -98,9 +98,8 @@ class AppShellTest : public QObject {
   // Outside the creation handler and the loop: a box, and exit code 1.
   void fatal_error() {
     ModalWatch watch;
-    const int code =
-        qt::ReportFatalError(QStringLiteral("storeconfig"),
-                              std::make_exception_ptr(std::bad_alloc()));
+    const int code = qt::ReportFatalError(QStringLiteral("storeconfig"),
+                                          std::make_exception_ptr(std::bad_alloc()));
     QCOMPARE(code, 1);
     QCOMPARE(watch.boxes().size(), 1u);
     QCOMPARE(watch.boxes()[0].text, QString("Not enough memory."));

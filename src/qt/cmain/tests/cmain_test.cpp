@@ -12,10 +12,10 @@
 #include <map>
 #include <string>
 
-#include "qt/app/application.h"
-#include "qt/cmain/bevel.h"
 #include "form/description.h"
+#include "qt/app/application.h"
 #include "qt/app/tests/modal_watch.h"
+#include "qt/cmain/bevel.h"
 #include "settings/settings.h"
 #include "test_support/test_support.h"
 
