@@ -59,7 +59,9 @@ TEST(Unicode, FileTextSurvivesTheRoundTrip) {
       "a\x00\x00\xD8\x3D\xD8\x00\xDE\x00\xDC"
       "b\x00",
       12);
-  EXPECT_EQ(file_encoding::Utf8ToUtf16Le(file_encoding::Utf16LeToUtf8(utf16le)), utf16le);
+  EXPECT_EQ(
+      encodings::file_encoding::Utf8ToUtf16Le(encodings::file_encoding::Utf16LeToUtf8(utf16le)),
+      utf16le);
 }
 
 TEST(Unicode, TellsSurrogatePairs) {
