@@ -83,4 +83,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR OFF)
+# A package of the example codec key or value marker stops, with the
+# configure step's warning, unless STORECONFIG_EXAMPLE_SETTINGS says they
+# are meant: no chain ships a tool its client cannot read by accident.
+if(STORECONFIG_PACKAGING_REFUSED)
+  set(CPACK_PROJECT_CONFIG_FILE ${STORECONFIG_REFUSE_PACKAGING_SCRIPT})
+endif()
 include(CPack)

@@ -29,12 +29,17 @@ function(storeconfig_msi output version)
   set(wxs ${PROJECT_SOURCE_DIR}/packaging/windows/storeconfig.wxs)
   set(script ${PROJECT_SOURCE_DIR}/packaging/windows/build_msi.cmake)
   set(icon ${PROJECT_SOURCE_DIR}/src/icons/storeconfig.ico)
+  # The example codec key or value marker, not meant: the build stops there.
+  set(refuse)
+  if(STORECONFIG_PACKAGING_REFUSED)
+    set(refuse -DREFUSE=${STORECONFIG_REFUSE_PACKAGING_SCRIPT})
+  endif()
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DWXS=${wxs} -DVERSION=${version} -DWINDOW=${window}
             -DCLI=$<TARGET_FILE:storeconfig-cli> -DICON=${icon} -DGUIDE=${STORECONFIG_GUIDE_HTML}
             -DOUTPUT=${output} -DWIXL=${WIXL_EXECUTABLE} -DMSIBUILD=${MSIBUILD_EXECUTABLE}
-            ${STORECONFIG_SIGN_ARGUMENTS} -P ${script}
+            ${STORECONFIG_SIGN_ARGUMENTS} ${refuse} -P ${script}
     DEPENDS storeconfig storeconfig-cli ${wxs} ${script} ${icon} ${STORECONFIG_GUIDE_HTML}
             ${STORECONFIG_SIGN_SCRIPT}
     COMMENT "Building ${output}"

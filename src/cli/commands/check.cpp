@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands/command.h"
@@ -16,8 +17,10 @@
 #include "ini/ini_file.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
+#include "settings/trim.h"
 #include "text/code_page_text.h"
 #include "text/save_check.h"
 
@@ -45,6 +48,32 @@ std::string ReachText(Reach reach) {
       break;
   }
   return ": the connection could not be tried";
+}
+
+// What is wrong with the value marker in front of a scrambled value, where
+// anything is: the load skips those 16 bytes unread, so a file saved by a
+// build with another marker (and most likely another key) loads, as
+// nonsense. A value too short to hold a marker and text behind it is left
+// to the load's own message.
+std::optional<std::string> MarkerProblem(std::string_view key, std::string_view stored) {
+  const std::string trimmed = settings::Trim(stored);
+  const std::string_view marker = settings::kValueMarker;
+  if (trimmed.size() <= marker.size()) return std::nullopt;
+  const std::string_view front = std::string_view(trimmed).substr(0, marker.size());
+  if (front == marker) return std::nullopt;
+  // A marker has the form of this build's: capital letters and digits, at
+  // least one of them a letter past F.
+  const bool marker_form =
+      std::all_of(front.begin(), front.end(),
+                  [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }) &&
+      std::any_of(front.begin(), front.end(), [](char c) { return c >= 'G' && c <= 'Z'; });
+  if (marker_form) {
+    return std::string(key) +
+           " carries the marker of another build: is this storeconfig built for this client?";
+  }
+  return std::string(key) +
+         " does not begin with this build's value marker: it was not saved scrambled by "
+         "storeconfig";
 }
 
 // Everything check finds, in the order it reports it.
@@ -138,6 +167,12 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     if (!stored) {
       finding(Subject::kKey, name, State::kMissing, name);
       continue;
+    }
+    if (setting.secret) {
+      if (const auto problem = MarkerProblem(key, *stored)) {
+        finding(Subject::kKey, name, State::kBad, *problem);
+        continue;
+      }
     }
     std::string plain;
     try {
