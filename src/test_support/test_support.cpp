@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/long_path.h"
@@ -137,6 +138,11 @@ TempDir::TempDir() {
   }
 }
 
+TempDir::TempDir(std::string path) : path_(std::move(path)) {
+  RemoveTree(path_);
+  if (!std::filesystem::create_directory(path_)) throw std::runtime_error("cannot make " + path_);
+}
+
 TempDir::~TempDir() { RemoveTree(path_); }
 #else
 TempDir::TempDir() {
@@ -144,6 +150,11 @@ TempDir::TempDir() {
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/storeconfig-test.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+}
+
+TempDir::TempDir(std::string path) : path_(std::move(path)) {
+  std::filesystem::remove_all(path_);
+  if (!std::filesystem::create_directory(path_)) throw std::runtime_error("cannot make " + path_);
 }
 
 TempDir::~TempDir() {
