@@ -27,7 +27,6 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "platform/long_path.h"
@@ -138,11 +137,6 @@ TempDir::TempDir() {
   }
 }
 
-TempDir::TempDir(std::string path) : path_(std::move(path)) {
-  RemoveTree(path_);
-  if (!std::filesystem::create_directory(path_)) throw std::runtime_error("cannot make " + path_);
-}
-
 TempDir::~TempDir() { RemoveTree(path_); }
 #else
 TempDir::TempDir() {
@@ -150,11 +144,6 @@ TempDir::TempDir() {
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/storeconfig-test.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
-}
-
-TempDir::TempDir(std::string path) : path_(std::move(path)) {
-  std::filesystem::remove_all(path_);
-  if (!std::filesystem::create_directory(path_)) throw std::runtime_error("cannot make " + path_);
 }
 
 TempDir::~TempDir() {

@@ -25,11 +25,6 @@ inline constexpr char kSeparator = '/';
 class TempDir {
  public:
   TempDir();
-  // The folder `path` (in the system's narrow encoding), made anew, with
-  // whatever stood there removed first: for a test that wants a folder of
-  // a given name in a place of its own, such as a store's folder in a Wine
-  // prefix whose runs take turns.
-  explicit TempDir(std::string path);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();

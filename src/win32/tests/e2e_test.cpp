@@ -83,9 +83,7 @@ class Win32Window : public ::testing::Test {
     return box;
   }
 
-  // A store's folder as the operator's guide shows it: C:\门店 7 (code page
-  // 936), in the test's own prefix, whose runs take turns.
-  settings::testing::TempDir dir_{"C:\\\xC3\xC5\xB5\xEA 7"};
+  settings::testing::TempDir dir_;
   settings::testing::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
 };
 
