@@ -16,7 +16,7 @@
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // Changes the named keys (KEY=VALUE; a secret key named alone takes its
@@ -33,14 +33,14 @@ struct SetOptions {
 #ifndef _WIN32
 // The owner, group and mode the options name, each checked before anything
 // is written.
-settings::file_io::Ownership WantedOwnership(const SetOptions& options) {
-  settings::file_io::Ownership wanted;
+platform::Ownership WantedOwnership(const SetOptions& options) {
+  platform::Ownership wanted;
   if (!options.owner.empty()) {
-    wanted.owner = settings::file_io::UserId(options.owner);
+    wanted.owner = platform::UserId(options.owner);
     if (!wanted.owner) throw UsageError("--owner: there is no user " + options.owner);
   }
   if (!options.group.empty()) {
-    wanted.group = settings::file_io::GroupId(options.group);
+    wanted.group = platform::GroupId(options.group);
     if (!wanted.group) throw UsageError("--group: there is no group " + options.group);
   }
   if (!options.mode.empty()) {
@@ -55,10 +55,10 @@ settings::file_io::Ownership WantedOwnership(const SetOptions& options) {
 }
 #endif
 
-int Set(const settings::file_io::File& file, const SetOptions& options, std::ostream& out) {
+int Set(const platform::File& file, const SetOptions& options, std::ostream& out) {
   const std::vector<std::string>& assignments = options.assignments;
 #ifndef _WIN32
-  const settings::file_io::Ownership wanted = WantedOwnership(options);
+  const platform::Ownership wanted = WantedOwnership(options);
 #endif
   std::map<std::string, std::string, std::less<>> changes;  // code page 936 bytes
   std::vector<std::string> from_input;
@@ -98,7 +98,7 @@ int Set(const settings::file_io::File& file, const SetOptions& options, std::ost
 
   // Only the keys given, and of those only the ones that change; the owner
   // and the mode under the same lock, on the file the values went into.
-  const settings::file_io::FileLock lock(file);
+  const platform::FileLock lock(file);
   const std::vector<std::string_view> written =
       settings::SetSettings(file, changes, options.dry_run);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
@@ -107,8 +107,7 @@ int Set(const settings::file_io::File& file, const SetOptions& options, std::ost
     out << (changed ? "changed   " : "unchanged ") << setting.key << '\n';
   }
 #ifndef _WIN32
-  const settings::file_io::OwnershipChanged given =
-      settings::file_io::ApplyOwnership(file, wanted, options.dry_run);
+  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, options.dry_run);
   const auto line = [&out](bool asked, bool changed, std::string_view what) {
     if (asked) out << (changed ? "changed   " : "unchanged ") << what << '\n';
   };
@@ -144,9 +143,9 @@ Command AddSetCommand(CLI::App& app, const AddCommonOptions& common) {
       ->type_name("MODE");
 #endif
   common(set);
-  return {set, [options](const settings::file_io::Folder& folder) {
+  return {set, [options](const platform::Folder& folder) {
             return Set(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli
