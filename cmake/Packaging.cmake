@@ -34,11 +34,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${changelog_gz}
 set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/storeconfig)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/prepare-stores.sh
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/storeconfig-cli/examples COMPONENT cli)
-# The store operator's guide, with the pictures it shows.
-install(FILES ${PROJECT_SOURCE_DIR}/docs/operator-guide.zh_CN.md DESTINATION ${doc_dir}
+# The store operator's guide: the one HTML page the MSI installs too, and
+# a menu entry "使用说明" that opens it in the browser. The entry names the
+# page where this install puts it, so it is written at install time (the
+# package's prefix, /usr, is known only then).
+include(${PROJECT_SOURCE_DIR}/cmake/OperatorGuide.cmake)
+install(FILES ${STORECONFIG_GUIDE_HTML} DESTINATION ${CMAKE_INSTALL_DATADIR}/storeconfig
         COMPONENT window)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/images DESTINATION ${doc_dir} COMPONENT window
-        FILES_MATCHING PATTERN "*.png")
+set(guide_entry_template ${PROJECT_SOURCE_DIR}/packaging/storeconfig-guide.desktop.in)
+install(CODE "
+  set(GUIDE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/storeconfig/operator-guide.html\")
+  set(entry \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications/storeconfig-guide.desktop\")
+  message(STATUS \"Installing: \${entry}\")
+  configure_file(\"${guide_entry_template}\" \"\${entry}\" @ONLY)
+  file(CHMOD \"\${entry}\" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  " COMPONENT window)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -74,8 +84,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's font where SimSun is missing, and Qt's own texts in Chinese.
+# xdg-open: the menu entry "使用说明" opens the guide in the browser.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS
-    "storeconfig-cli (= ${PROJECT_VERSION}), fonts-arphic-uming, qt6-translations-l10n")
+    "storeconfig-cli (= ${PROJECT_VERSION}), fonts-arphic-uming, qt6-translations-l10n, xdg-utils")
 # Before 1.1.0 the one package storeconfig held storeconfig-cli too.
 set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "storeconfig (<< 1.1.0)")
 set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "storeconfig (<< 1.1.0)")
@@ -83,4 +94,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR OFF)
+# A package of the example codec key or value marker stops, with the
+# configure step's warning, unless STORECONFIG_EXAMPLE_SETTINGS says they
+# are meant: no chain ships a tool its client cannot read by accident.
+if(STORECONFIG_PACKAGING_REFUSED)
+  set(CPACK_PROJECT_CONFIG_FILE ${STORECONFIG_REFUSE_PACKAGING_SCRIPT})
+endif()
 include(CPack)

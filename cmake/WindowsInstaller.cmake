@@ -6,19 +6,7 @@ find_program(MSIBUILD_EXECUTABLE msibuild REQUIRED)
 # An installer of this build's programs that calls itself `version`; with
 # WINDOW <file>, that file in place of storeconfig.exe (for a test of two
 # builds of one version).
-# The operator's guide as one HTML page (its pictures inside), made with
-# Debian's python3-markdown.
-find_program(STORECONFIG_PYTHON3 python3 HINTS /usr/bin REQUIRED)
-set(STORECONFIG_GUIDE_HTML ${CMAKE_BINARY_DIR}/operator-guide.html)
-file(GLOB guide_pictures ${PROJECT_SOURCE_DIR}/docs/images/*.png)
-add_custom_command(
-  OUTPUT ${STORECONFIG_GUIDE_HTML}
-  COMMAND ${STORECONFIG_PYTHON3} ${PROJECT_SOURCE_DIR}/packaging/guide_html.py
-          ${PROJECT_SOURCE_DIR}/docs/operator-guide.zh_CN.md ${STORECONFIG_GUIDE_HTML}
-  DEPENDS ${PROJECT_SOURCE_DIR}/packaging/guide_html.py
-          ${PROJECT_SOURCE_DIR}/docs/operator-guide.zh_CN.md ${guide_pictures}
-  COMMENT "Making the operator's guide in HTML"
-  VERBATIM)
+include(${CMAKE_CURRENT_LIST_DIR}/OperatorGuide.cmake)
 
 function(storeconfig_msi output version)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "WINDOW" "")
@@ -29,12 +17,17 @@ function(storeconfig_msi output version)
   set(wxs ${PROJECT_SOURCE_DIR}/packaging/windows/storeconfig.wxs)
   set(script ${PROJECT_SOURCE_DIR}/packaging/windows/build_msi.cmake)
   set(icon ${PROJECT_SOURCE_DIR}/src/icons/storeconfig.ico)
+  # The example codec key or value marker, not meant: the build stops there.
+  set(refuse)
+  if(STORECONFIG_PACKAGING_REFUSED)
+    set(refuse -DREFUSE=${STORECONFIG_REFUSE_PACKAGING_SCRIPT})
+  endif()
   add_custom_command(
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -DWXS=${wxs} -DVERSION=${version} -DWINDOW=${window}
             -DCLI=$<TARGET_FILE:storeconfig-cli> -DICON=${icon} -DGUIDE=${STORECONFIG_GUIDE_HTML}
             -DOUTPUT=${output} -DWIXL=${WIXL_EXECUTABLE} -DMSIBUILD=${MSIBUILD_EXECUTABLE}
-            ${STORECONFIG_SIGN_ARGUMENTS} -P ${script}
+            ${STORECONFIG_SIGN_ARGUMENTS} ${refuse} -P ${script}
     DEPENDS storeconfig storeconfig-cli ${wxs} ${script} ${icon} ${STORECONFIG_GUIDE_HTML}
             ${STORECONFIG_SIGN_SCRIPT}
     COMMENT "Building ${output}"

@@ -108,11 +108,22 @@ grep -q '^Name\[zh_CN\]=系统配置$' "$desktop" || fail "no Chinese name in th
 grep -q '^NoDisplay=true$' "$desktop" || fail "the package's own entry shows in the menu"
 [ "$(dpkg-deb --field "$deb" Description | grep -c ';')" -eq 0 ] || fail "stray ; in the description"
 [ -f "$work/root/usr/share/icons/hicolor/128x128/apps/storeconfig.png" ] || fail "no icon"
-doc="$work/root/usr/share/doc/storeconfig"
-[ -f "$doc/operator-guide.zh_CN.md" ] || fail "no operator's guide"
-for picture in $(grep -o '(images/[^)]*)' "$doc/operator-guide.zh_CN.md" | tr -d '()'); do
-  [ -f "$doc/$picture" ] || fail "the guide's $picture is not in the package"
-done
+# The operator's guide: the page the MSI installs (made by the same rule),
+# with its pictures inside, and the menu entry "使用说明" that opens it.
+page=/usr/share/storeconfig/operator-guide.html
+[ -f "$work/root$page" ] || fail "no operator's guide at $page"
+cmp -s "$work/root$page" "$build/operator-guide.html" || fail "the package's guide is not the page built"
+grep -q '<img [^>]*src="data:image/png;base64,' "$work/root$page" || fail "the guide shows no picture"
+! grep -q 'src="images/' "$work/root$page" || fail "the guide points at pictures outside the page"
+guide_entry="$work/root/usr/share/applications/storeconfig-guide.desktop"
+[ -f "$guide_entry" ] || fail "no menu entry for the guide"
+validation=$(desktop-file-validate "$guide_entry" 2>&1) || fail "the guide's entry: $validation"
+[ -z "$validation" ] || fail "the guide's entry: $validation"
+grep -qx 'Name\[zh_CN\]=使用说明' "$guide_entry" || fail "the guide's entry is not named 使用说明"
+grep -qx "Exec=xdg-open $page" "$guide_entry" || fail "the guide's entry: $(grep Exec "$guide_entry")"
+! grep -q '^NoDisplay=true' "$guide_entry" || fail "the guide's entry stays out of the menu"
+[ ! -e "$work/root/usr/share/doc/storeconfig/operator-guide.zh_CN.md" ] ||
+  fail "the guide's Markdown is installed beside the page"
 
 "$cli" --help | grep -q "Usage: storeconfig-cli" || fail "storeconfig-cli --help"
 

@@ -9,8 +9,8 @@
 set -eu
 
 # The native build: the compiler, CMake, Qt, the text conversion, the
-# command line's libraries, the hardening flags; and the window's font and
-# Qt's Chinese texts, which it shows.
+# command line's libraries, the hardening flags; the window's font and
+# Qt's Chinese texts, which it shows; and the operator's guide's HTML.
 build_packages="
   build-essential
   cmake
@@ -25,6 +25,7 @@ build_packages="
   nlohmann-json3-dev
   fonts-arphic-uming
   qt6-translations-l10n
+  python3-markdown
 "
 
 # The tests, the benchmarks, the Windows build under Wine, the packages.
@@ -40,13 +41,13 @@ test_packages="
   wixl
   msitools
   osslsigncode
-  python3-markdown
   locales
   clang-14
   libclang-rt-14-dev
   file
   lintian
   desktop-file-utils
+  xdg-utils
   xvfb
   openbox
   xauth

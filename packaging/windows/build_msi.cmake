@@ -3,9 +3,14 @@
 #         -DCLI=<storeconfig-cli.exe> -DICON=<storeconfig.ico> -DGUIDE=<.html> -DOUTPUT=<.msi>
 #         -DWIXL=<wixl> -DMSIBUILD=<msibuild>
 #         [-DPKCS12=<.p12> -DPASSWORD_FILE=<file> -DOSSLSIGNCODE=<osslsigncode>
-#          -DTIMESTAMP_URL=<url>] -P build_msi.cmake
-# With a certificate, the package is signed once it is made.
+#          -DTIMESTAMP_URL=<url>] [-DREFUSE=<script>] -P build_msi.cmake
+# With a certificate, the package is signed once it is made. REFUSE names
+# the script that stops a package of the example codec key or value marker
+# (cmake/BuildSettings.cmake writes it).
 cmake_minimum_required(VERSION 3.25)
+if(REFUSE)
+  include(${REFUSE})
+endif()
 
 # The name of the product, of its Start-menu folder and of its shortcut, as
 # the window's caption, and what the shortcut's tip says; the name and tip

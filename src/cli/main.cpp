@@ -14,6 +14,7 @@
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "platform/errors.h"
+#include "settings/build_settings.h"
 #include "settings/value_rules.h"
 
 using namespace storeconfig;
@@ -53,8 +54,14 @@ int main(int argc, char* argv[]) {
     return "storeconfig-cli: " + std::string(e.what()) + "\n";
   });
 
-  app.set_version_flag("--version", std::string("storeconfig-cli ") + STORECONFIG_VERSION,
-                       "Print the version and exit");
+  // Beside the version, the fingerprint of the codec key and the value
+  // marker: two builds with the same one read each other's config.ini.
+  app.set_version_flag("--version",
+                       std::string("storeconfig-cli ") + STORECONFIG_VERSION +
+                           " (settings fingerprint " + std::string(settings::kSettingsFingerprint) +
+                           ")",
+                       "Print the version and the fingerprint of the codec key and the value "
+                       "marker, and exit");
 
   // --dir goes before or after the command.
   std::string dir;

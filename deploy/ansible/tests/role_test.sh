@@ -1,5 +1,5 @@
 #!/bin/bash
-# The storeconfig role with Debian's ansible-core, run as the README's
+# The storeconfig role with Debian's ansible-core, run as docs/deploy-linux.md's
 # example runs it (from deploy/ansible/examples, whose ansible.cfg names the
 # role's folder), against two local store folders that belong to a store's
 # user, the addresses and passwords in Ansible Vault:
@@ -25,7 +25,7 @@ on_cleanup() {
 trap cleanup EXIT
 
 # Ansible's own files stay in the scratch folder; the role is found as the
-# README's command finds it, through the example's ansible.cfg. Pipelining
+# docs/deploy-linux.md's command finds it, through the example's ansible.cfg. Pipelining
 # (the modules on standard input) only makes the runs shorter.
 unset ANSIBLE_CONFIG ANSIBLE_ROLES_PATH
 export ANSIBLE_PIPELINING=1 ANSIBLE_LOCAL_TEMP="$work/tmp" \
@@ -36,7 +36,7 @@ mkdir -p "$work/tmp" "$work/home" "$work/local/host_vars"
 printf 'vault password of the test\n' >"$work/vault-password"
 chmod 0600 "$work/vault-password"
 
-# The README's example, as shipped: its inventory, its playbook, and its
+# The example of docs/deploy-linux.md, as shipped: its inventory, its playbook, and its
 # vault step for each store's secrets. A second inventory, the test's own,
 # points each store at a scratch folder on this machine.
 cp -r "$here/../examples" "$work/examples"
@@ -112,10 +112,10 @@ stores:
     storeconfig_menu: $work/menu
 YAML
 
-# The README shows the example's files as they are.
+# docs/deploy-linux.md shows the example's files as they are.
 for file in ansible.cfg inventory/stores.yml inventory/group_vars/stores.yml \
   inventory/host_vars/store-017/vars.yml site.yml fleet.yml; do
-  python3 - "$here/../../../README.md" "$work/examples/$file" <<'PY' || fail "the README does not show $file as it is"
+  python3 - "$here/../../../docs/deploy-linux.md" "$work/examples/$file" <<'PY' || fail "docs/deploy-linux.md does not show $file as it is"
 import sys
 readme = open(sys.argv[1], encoding="utf-8").read()
 shown = "".join("    " + line if line.strip() else "\n"
@@ -125,7 +125,7 @@ PY
 done
 
 run=0
-# Runs the playbook as the README does, from the example's folder and
+# Runs the playbook as docs/deploy-linux.md does, from the example's folder and
 # without ANSIBLE_ROLES_PATH, with the copy's inventory (which has the
 # vault files) and the test's own (-vvv: all that a log can show), into
 # $work/run-N.log; the exit code in $code. $options: more options.
@@ -136,7 +136,7 @@ play() {
     ansible-playbook -vvv -i "$work/examples/inventory" -i "$work/local" ${options:-} \
       "${playbook:-site.yml}") >"$work/run-$run.log" 2>&1 || code=$?
   if grep -q "the role 'storeconfig' was not found" "$work/run-$run.log"; then
-    fail "the README's command, run in deploy/ansible/examples, does not find the role"
+    fail "the command of docs/deploy-linux.md, run in deploy/ansible/examples, does not find the role"
   fi
 }
 # "ok=4 changed=1 ..." of a host's line in the recap.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands/command.h"
@@ -14,9 +15,12 @@
 #include "cli/report.h"
 #include "cli/terminal_text.h"
 #include "platform/file_io.h"
+#include "settings/build_settings.h"
 #include "settings/inspection.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
+#include "settings/trim.h"
+#include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
 namespace storeconfig::cli {
@@ -43,6 +47,32 @@ std::string ReachText(Reach reach) {
       break;
   }
   return ": the connection could not be tried";
+}
+
+// What is wrong with the value marker in front of a scrambled value, where
+// anything is: the load skips those 16 bytes unread, so a file saved by a
+// build with another marker (and most likely another key) loads, as
+// nonsense. A value too short to hold a marker and text behind it is left
+// to the load's own message.
+std::optional<std::string> MarkerProblem(std::string_view key, std::string_view stored) {
+  const std::string trimmed = settings::Trim(stored);
+  const std::string_view marker = settings::kValueMarker;
+  if (trimmed.size() <= marker.size()) return std::nullopt;
+  const std::string_view front = std::string_view(trimmed).substr(0, marker.size());
+  if (front == marker) return std::nullopt;
+  // A marker has the form of this build's: capital letters and digits, at
+  // least one of them a letter past F.
+  const bool marker_form =
+      std::all_of(front.begin(), front.end(),
+                  [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }) &&
+      std::any_of(front.begin(), front.end(), [](char c) { return c >= 'G' && c <= 'Z'; });
+  if (marker_form) {
+    return std::string(key) +
+           " carries the marker of another build: is this storeconfig built for this client?";
+  }
+  return std::string(key) +
+         " does not begin with this build's value marker: it was not saved scrambled by "
+         "storeconfig";
 }
 
 // Everything check finds, in the order it reports it.
@@ -132,8 +162,13 @@ std::vector<Finding> Findings(const platform::File& file, const std::string& sho
       finding(Subject::kKey, name, State::kBad, name + ": " + reason);
     };
     // The whole value: one longer than a read gives back is a finding.
+    const auto problem = inspected.stored && inspected.setting->secret
+                             ? MarkerProblem(name, *inspected.stored)
+                             : std::nullopt;
     if (!inspected.stored) {
       finding(Subject::kKey, name, State::kMissing, name);
+    } else if (problem) {
+      finding(Subject::kKey, name, State::kBad, *problem);
     } else if (!inspected.value) {
       bad(MessageToTerminal(inspected.reason));
     } else if (inspected.whole_failure) {

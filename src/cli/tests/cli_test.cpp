@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "cli/tests/program_run.h"
+#include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/settings.h"
 #include "test_support/test_support.h"
@@ -449,6 +450,63 @@ TEST_F(Cli, TwoWritersLoseNoUpdate) {
   second.join();
   EXPECT_EQ(lost, (std::vector<int>{0, 0}));
   EXPECT_EQ(Loaded().at("USERPASSL"), "s3cret");
+}
+
+// A scrambled value behind another build's marker loads (the load skips
+// the marker unread), but check names it: that file was most likely saved
+// by a storeconfig built for another client.
+TEST_F(Cli, CheckNamesAScrambledValueWithoutThisBuildsMarker) {
+  const std::string marker(settings::kValueMarker);
+  const std::string another = "ZZZZZZZZZZZZZZZZ";
+  ASSERT_NE(another, marker);
+  const struct {
+    const char* key;
+    std::string front;  // in place of the 16 bytes of the marker
+    std::string finding;
+  } cases[] = {
+      {"SERVERIPL", another,
+       "bad      SERVERIPL carries the marker of another build: is this storeconfig built "
+       "for this client?\n"},
+      {"USERPASSL", another,
+       "bad      USERPASSL carries the marker of another build: is this storeconfig built "
+       "for this client?\n"},
+      // Not a marker at all: hexadecimal digits only, and small letters.
+      {"SERVERIPL", "0123456789ABCDEF",
+       "bad      SERVERIPL does not begin with this build's value marker: it was not saved "
+       "scrambled by storeconfig\n"},
+      {"USERPASSL", "sc7q4m2x9t5r1v8w",
+       "bad      USERPASSL does not begin with this build's value marker: it was not saved "
+       "scrambled by storeconfig\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " behind " + c.front);
+    Provision();
+    std::string config = Config();
+    const auto at = config.find(std::string(c.key) + "=") + 10;
+    ASSERT_EQ(config.substr(at, 16), marker);
+    config.replace(at, 16, c.front);
+    WriteBytes(dir_.File("config.ini"), config);
+    const Result check = ::Cli({"check"});
+    EXPECT_EQ(check.code, 1);
+    EXPECT_NE(check.out.find(c.finding), std::string::npos) << check.out;
+    // The other secret is well.
+    const std::string other = std::string(c.key) == "SERVERIPL" ? "USERPASSL" : "SERVERIPL";
+    EXPECT_NE(check.out.find("ok       " + other + "\n"), std::string::npos) << check.out;
+    // The load itself ignores the marker: the value reads as saved.
+    const Result get = ::Cli({"get", c.key});
+    EXPECT_EQ(get.code, 0) << get.err;
+    EXPECT_EQ(get.out, std::string(c.key) == "SERVERIPL" ? "192.0.2.23\n" : "s3cret\n");
+  }
+  // A value too short to hold a marker and text is left to the load's message.
+  Provision();
+  std::string config = Config();
+  const auto at = config.find("USERPASSL=") + 10;
+  config.replace(at, config.find_first_of("\r\n", at) - at, "ZZZZ");
+  WriteBytes(dir_.File("config.ini"), config);
+  const Result check = ::Cli({"check"});
+  EXPECT_NE(check.out.find("bad      USERPASSL: '$' is not a valid integer value\n"),
+            std::string::npos)
+      << check.out;
 }
 
 TEST_F(Cli, CheckReportsEachFinding) {
@@ -893,7 +951,11 @@ TEST_F(Cli, HelpForTheWholeAndEachCommand) {
   }
   const Result version = ::Cli({"--version"});
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.out, "storeconfig-cli " STORECONFIG_VERSION "\n");
+  // Beside the version, the fingerprint of the codec key and the value
+  // marker, never the values themselves.
+  EXPECT_EQ(version.out, "storeconfig-cli " STORECONFIG_VERSION
+                         " (settings fingerprint " STORECONFIG_SETTINGS_FINGERPRINT ")\n");
+  EXPECT_EQ(version.out.find(settings::kValueMarker), std::string::npos);
 }
 
 #ifndef _WIN32

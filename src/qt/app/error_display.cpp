@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QIcon>
@@ -33,12 +34,18 @@ void RunModal(QDialog& box) {
 }
 
 // A box takes the window's font, and is wide enough that a window
-// manager's title bar shows its caption whole: the caption's width and room
-// for the bar's icon and buttons.
+// manager's title bar shows its caption whole. The bar's font is the
+// window manager's own, which a program cannot ask for: the caption is
+// measured in the desktop's title font made bold, as title bars draw it
+// (openbox's themes, Windows' caption font), with room on top for the bar's
+// icon and up to four buttons, each about a line high with its margins.
 void FitCaption(QDialog& box, QGridLayout* grid, QBoxLayout* column) {
   box.setFont(WindowFont());
-  const QFontMetrics metrics(QApplication::font());
-  const int room = 5 * std::max(metrics.height(), 16);
+  QFont title_font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+  title_font.setBold(true);
+  const QFontMetrics metrics(title_font);
+  const int line = std::max(metrics.height(), 16);
+  const int room = 7 * line;
   const int width = metrics.horizontalAdvance(box.windowTitle()) + room;
   auto* spacer = new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
   if (grid != nullptr) grid->addItem(spacer, grid->rowCount(), 0, 1, grid->columnCount());

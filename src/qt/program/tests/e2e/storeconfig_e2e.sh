@@ -32,8 +32,23 @@ on_failure() {
 source "$(dirname "$0")/../../../../test_support/x11_helpers.sh"
 start_xvfb
 
+# The program runs as on a Chinese desktop (zh_CN.UTF-8, a locale made
+# here, so that the machine need not have it): the system's reasons and
+# Qt's own buttons in Chinese, as the operator's guide shows them. And in a
+# store folder named as a store's is, /srv/pos: the scratch folder bound
+# there in a mount namespace of the program's own, where one can be made.
+mkdir "$work/locale"
+localedef -i zh_CN -f UTF-8 "$work/locale/zh_CN.UTF-8" >"$work/localedef.log" 2>&1 ||
+  fail "no zh_CN locale: $(cat "$work/localedef.log")"
+chmod -R a+rX "$work/locale"
+in_store=(sh -c 'cd "$0" && exec "$@"' "$work/store")
+if unshare --mount true 2>/dev/null; then
+  in_store=(unshare --mount sh -c 'mount -t tmpfs -o mode=755 tmpfs /srv && mkdir /srv/pos &&
+    mount --bind "$0" /srv/pos && cd /srv/pos && exec "$@"' "$work/store")
+fi
 start_tool() {
-  (cd "$work/store" && exec "$@" "$work/storeconfig") >"$work/tool.log" 2>&1 &
+  ("${in_store[@]}" env LOCPATH="$work/locale" LC_ALL=zh_CN.UTF-8 "$@" "$work/storeconfig") \
+    >"$work/tool.log" 2>&1 &
   tool_pid=$!
 }
 
