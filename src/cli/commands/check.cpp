@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/commands/check_findings.h"
 #include "cli/commands/command.h"
 #include "cli/commands/loaded_settings.h"
 #include "cli/reach.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
 #include "ini/ini_file.h"
+#include "ini/ini_text.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "settings/location.h"
@@ -47,9 +49,11 @@ std::string ReachText(Reach reach) {
   return ": the connection could not be tried";
 }
 
-// Everything check finds, in the order it reports it.
-std::vector<Finding> Findings(const settings::file_io::File& file, const std::string& shown,
-                              std::optional<std::uint16_t> reach_port) {
+}  // namespace
+
+std::vector<Finding> CheckFindings(const settings::file_io::File& file,
+                                   std::optional<std::uint16_t> reach_port) {
+  const std::string shown = MessageToTerminal(settings::file_io::PathText(file.path()));
   using Subject = Finding::Subject;
   using State = Finding::State;
   std::vector<Finding> findings;
@@ -97,6 +101,14 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
     finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
+  }
+  // A disk's garbage or a program's binary where config.ini should be: the
+  // client reads nothing from it, and a save would add its lines behind it.
+  if (const auto why = settings::ini::WhyNoIniText(
+          ini.Text(), ini.Encoding() == settings::file_encoding::Kind::kCodePage936
+                          ? settings::ini::Encoding::kCodePage936
+                          : settings::ini::Encoding::kUtf8)) {
+    finding(Subject::kFile, shown, State::kBad, shown + " is no INI text: " + std::string(*why));
   }
   // Saved as UTF-8 without a mark (Notepad's default): the client reads
   // every Chinese value as something else.
@@ -183,13 +195,15 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
   return findings;
 }
 
+namespace {
+
 // One line per finding on the file, its sections and its six values; with
 // a port, also whether the stored server address answers on it; with
 // `json`, one document of the findings.
 int Check(const settings::file_io::File& file, std::optional<std::uint16_t> reach_port, bool json,
           std::ostream& out) {
   const std::string shown = MessageToTerminal(settings::file_io::PathText(file.path()));
-  const std::vector<Finding> findings = Findings(file, shown, reach_port);
+  const std::vector<Finding> findings = CheckFindings(file, reach_port);
   if (json) {
     WriteCheckJson(shown, findings, out);
   } else {
