@@ -27,7 +27,8 @@ build_packages="
   qt6-translations-l10n
 "
 
-# The tests, the benchmarks, the Windows build under Wine, the packages.
+# The tests, the benchmarks (sshd: the store PCs of the fleet benchmark),
+# the Windows build under Wine, the packages.
 test_packages="
   clang-format
   libgtest-dev
@@ -59,6 +60,7 @@ test_packages="
   python3-pyatspi
   util-linux
   ansible-core
+  openssh-server
 "
 
 case ${1:-test} in

@@ -229,6 +229,10 @@ for name in floor changed unchanged; do
   awk -v l="$label" -v w="$wall" -v c="$cpu" -v n="$pcs" \
     'BEGIN { printf "%-34s %14.3f %28.3f\n", l, w / n, c / n }'
 done
+# What the role costs beyond the least a task on every PC costs.
+over=$(awk -v a="$(median "${cpus[changed]}")" -v f="$(median "${cpus[floor]}")" -v n="$pcs" \
+  'BEGIN { printf "%.3f", (a - f) / n }')
+echo "the role over the floor: $over controller CPU-s per store"
 worst=$(awk -v a="$(median "${cpus[changed]}")" -v b="$(median "${cpus[unchanged]}")" -v n="$pcs" \
   'BEGIN { m = a > b ? a : b; printf "%.3f", m / n }')
 verdict=$(awk -v w="$worst" 'BEGIN { print (w < 1) ? "within" : "OVER" }')

@@ -243,7 +243,7 @@ for s in $stores; do
 done
 [ ! -e "$work/menu" ] || fail "check mode made the menu folder"
 if [ "$installs" = true ]; then
-  [ "$(changed store-017)" -ge 3 ] || { show_log; fail "store-017: no install reported"; }
+  [ "$(changed store-017)" -ge 2 ] || { show_log; fail "store-017: no install reported"; }
   [ -z "$(installed_versions)" ] || fail "check mode installed $(installed_versions)"
 fi
 [ -z "$(find /var/cache -maxdepth 1 -name 'storeconfig-roletest*')" ] || fail "check mode copied the packages"
@@ -303,9 +303,9 @@ for s in $stores; do
   snapshot "$work/$s" | cmp -s - "$work/$s.snapshot" || fail "$s: check mode changed the folder"
 done
 snapshot "$work/menu" | cmp -s - "$work/menu.snapshot" || fail "check mode changed the menu"
-# store-018: its database and its entry; store-017: its mode, and the
-# packages of a new version.
-[ "${would_change[store-018]}" -eq 2 ] || { show_log; fail "store-018: $(recap store-018)"; }
+# store-018: its database and its entry, in its one task; store-017: its
+# mode, and the packages of a new version.
+[ "${would_change[store-018]}" -eq 1 ] || { show_log; fail "store-018: $(recap store-018)"; }
 expected=1
 if [ "$installs" = true ]; then
   expected=2
