@@ -83,7 +83,7 @@ installed_versions() {
 }
 debs_built=false
 if command -v dpkg-deb >/dev/null && command -v dpkg-query >/dev/null; then
-  for version in 0.1 0.2; do
+  for version in 0.1 0.2 0.3; do
     make_deb storeconfig-roletest-cli $version
     make_deb storeconfig-roletest $version "storeconfig-roletest-cli (= $version)"
   done
@@ -101,8 +101,9 @@ fi
 
 # While storeconfig-cli runs (the role's module with it), no file on the
 # store PC holds a secret in the clear: not Ansible's files (its module and
-# its arguments), nor anything else the run left in the scratch folder, the
-# home folder or the machine's temporary folders. The secrets reach the
+# its arguments) in the machine's temporary folders, nor anything the run
+# left in the scratch folder, where the home folder and Ansible's own
+# temporary folders are. The secrets reach the
 # scan in its environment, never in a file; it counts its scans and names
 # each file it found one in.
 touch "$work/started"
@@ -118,12 +119,15 @@ def files():
     for root, dirs, names in os.walk(work):
         for name in names:
             yield os.path.join(root, name)
+    # In the machine's temporary folders, what Ansible puts there (its
+    # fallback for ~/.ansible/tmp); the other files there are other
+    # programs' (a compiler's, another test's).
     for top in ("/tmp", "/var/tmp"):
         for root, dirs, names in os.walk(top):
-            # Other runs' scratch folders, of this test too, are theirs.
-            dirs[:] = [d for d in dirs if os.path.join(root, d) != work
-                       and not d.startswith(("storeconfig-ansible.", "bash_jobs"))
-                       and root.count(os.sep) < 4]
+            if root == top:
+                dirs[:] = [d for d in dirs if d.startswith(("ansible", ".ansible"))]
+                names = [n for n in names if n.startswith(("ansible", ".ansible", "AnsiballZ"))]
+            dirs[:] = [d for d in dirs if root.count(os.sep) < 4]
             for name in names:
                 path = os.path.join(root, name)
                 try:
@@ -337,15 +341,15 @@ for s in $stores; do echo "storeconfig_install: false" >>"$work/local/host_vars/
 
 if [ "$debs_built" = true ]; then
   echo "-e storeconfig_install=false skips the install, -e storeconfig_install=true does it"
-  # In check mode, which tells what a run would install without installing.
-  # The packages of the test are not installed now.
-  echo "storeconfig_deb: $(debs 0.1)" >"$work/debs.yml"
+  # In check mode, which tells what a run would install without installing,
+  # with packages of a version that no run of this test installs.
+  echo "storeconfig_deb: $(debs 0.3)" >"$work/debs.yml"
   for value in true false True no; do
     options="--check -e storeconfig_install=$value -e @$work/debs.yml" play
     [ "$code" -eq 0 ] || { show_log; fail "the run with storeconfig_install=$value failed ($code)"; }
     case $value in
       true | True)
-        grep -q "would install storeconfig-roletest-cli_0.1_all.deb, storeconfig-roletest_0.1_all.deb" \
+        grep -q "would install storeconfig-roletest-cli_0.3_all.deb, storeconfig-roletest_0.3_all.deb" \
           "$work/run-$run.log" || { show_log; fail "storeconfig_install=$value: no install"; }
         # Once for the PC of both stores.
         [ "$(grep -c '"msg": "would install' "$work/run-$run.log")" -eq 1 ] ||

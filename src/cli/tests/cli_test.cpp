@@ -799,7 +799,7 @@ TEST_F(Cli, RedirectedOutputShowsOneMarkForEachCharacterTheCodePageLacks) {
   ASSERT_TRUE(SetEnvironmentVariableA("STORECONFIG_OUTPUT_UTF8", "1"));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(results[i].err, "storeconfig-cli: unknown command \"" + cases[i].shown +
-                                  "\"; the commands are show, get, set, check\n");
+                                  "\"; the commands are show, get, set, check, apply\n");
   }
   EXPECT_EQ(refused.err,
             "storeconfig-cli: STORENAME: the character \"?\" cannot be stored in config.ini (code "
@@ -936,7 +936,7 @@ TEST_F(Cli, ADirWithABackslashBeforeItsClosingQuote) {
       {"quoted_words_after_it", "--dir \"" + store + "\\\" get \"DATABASEL\"", 0, "pos\n", ""},
       {"an_unknown_command_after_it", "--dir \"" + store + "\\\" frobnicate", 2, "",
        "storeconfig-cli: unknown command \"frobnicate\"; the commands are show, get, set, "
-       "check\n"},
+       "check, apply\n"},
       // What needs no rereading.
       {"written_with_a_final_dot", "--dir \"" + store + "\\.\" get STORENAME", 0, "南京路店\n", ""},
       {"written_without_a_final_backslash", "--dir \"" + store + "\" get STORENAME", 0,
