@@ -11,7 +11,7 @@
 #include "platform/long_path.h"
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 #ifdef _WIN32
@@ -27,8 +27,7 @@ std::wstring Wide(const std::string& utf8) {
 
 std::string FolderProblem(const std::string& dir) {
 #ifdef _WIN32
-  const DWORD attributes =
-      GetFileAttributesW(settings::file_io::ExtendedLengthPath(Wide(dir)).c_str());
+  const DWORD attributes = GetFileAttributesW(platform::ExtendedLengthPath(Wide(dir)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "there is no folder " + dir;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return dir + " is not a folder";
 #else
@@ -40,14 +39,14 @@ std::string FolderProblem(const std::string& dir) {
   return "";
 }
 
-settings::file_io::Folder OpenFolder(const std::string& dir) {
-  if (dir.empty()) return settings::file_io::Folder::Current();
+platform::Folder OpenFolder(const std::string& dir) {
+  if (dir.empty()) return platform::Folder::Current();
 #ifdef _WIN32
   const std::filesystem::path path(Wide(dir));
 #else
   const std::filesystem::path path(dir);
 #endif
-  return settings::file_io::Folder::Open(path);
+  return platform::Folder::Open(path);
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

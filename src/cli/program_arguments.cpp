@@ -11,7 +11,7 @@
 
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 #ifdef _WIN32
 namespace {
@@ -171,4 +171,4 @@ ProgramArguments::ProgramArguments(int argc, char* argv[])
 
 ProgramArguments::~ProgramArguments() = default;
 
-}  // namespace cli
+}  // namespace storeconfig::cli

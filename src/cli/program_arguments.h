@@ -6,7 +6,7 @@
 
 #include "cli/terminal_charset.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 // The program's arguments as UTF-8: on Windows from the wide command line
 // (argv there is in the ANSI code page), elsewhere in the locale's character
@@ -43,4 +43,4 @@ class ProgramArguments {
 #endif
 };
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -130,4 +130,4 @@ Reach TryConnect(const std::string& host, std::uint16_t port, std::chrono::milli
   return outcome;
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

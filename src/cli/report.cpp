@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-namespace cli {
+namespace storeconfig::cli {
 // The names the documents and the lines give each state and subject.
 NLOHMANN_JSON_SERIALIZE_ENUM(SettingReport::State, {{SettingReport::State::kLoads, "loads"},
                                                     {SettingReport::State::kMissing, "missing"},
@@ -84,4 +84,4 @@ void WriteApplyJson(const std::string& file, const ApplyReport& report, std::ost
   Write(document, out);
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // The version of the JSON documents' layout; a change that a reader could
 // trip over raises it.
@@ -54,4 +54,4 @@ void WriteCheckJson(const std::string& file, const std::vector<Finding>& finding
                     std::ostream& out);
 void WriteApplyJson(const std::string& file, const ApplyReport& report, std::ostream& out);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -17,10 +17,10 @@
 #include <string>
 
 #include "cli/usage_error.h"
-#include "ini/file_encoding.h"
+#include "encodings/file_encoding.h"
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 #ifdef _WIN32
@@ -139,7 +139,7 @@ std::string_view UnmarkedUtf16(std::string_view bytes) {
 std::string DecodeInput(std::string bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
   if (bytes.starts_with("\xFF\xFE")) {
-    return settings::file_encoding::Utf16LeToUtf8(std::string_view(bytes).substr(2));
+    return encodings::file_encoding::Utf16LeToUtf8(std::string_view(bytes).substr(2));
   }
   if (bytes.starts_with("\xFE\xFF")) {
     throw UsageError("standard input is UTF-16BE; save it as UTF-16 (little-endian) or UTF-8");
@@ -230,4 +230,4 @@ std::string ReadSecret(std::string_view key) {
 
 bool MoreInput() { return !InputIsTerminal() && Piped().More(); }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

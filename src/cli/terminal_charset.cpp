@@ -15,7 +15,7 @@
 
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 bool LocaleIsCodePage936() {
 #ifdef _WIN32
@@ -291,4 +291,4 @@ WindowsOutput::WindowsOutput() : buffers_(std::make_unique<Buffers>()) {}
 WindowsOutput::~WindowsOutput() = default;
 #endif
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // Whether the locale of the environment (LC_ALL, LC_CTYPE, LANG) speaks code
 // page 936. Always false on Windows, whose command line and console are
@@ -65,4 +65,4 @@ class WindowsOutput {
 };
 #endif
 
-}  // namespace cli
+}  // namespace storeconfig::cli

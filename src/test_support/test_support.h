@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings::testing {
+namespace storeconfig::test_support {
 
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';
@@ -122,4 +122,4 @@ std::string RunWithoutUmask(const std::function<void()>& body);
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
 #endif
 
-}  // namespace settings::testing
+}  // namespace storeconfig::test_support

@@ -18,7 +18,7 @@
 #include "settings/location.h"
 #include "settings/value_rules.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // The messages of the findings that are not ok, joined; with `with_state`,
@@ -42,8 +42,8 @@ bool AnyBad(const std::vector<Finding>& findings) {
 // check, set and check again under one hold of the file's lock, for a
 // deployment tool: a file with a bad finding is left as it is; one
 // document of what was done and found.
-int Apply(const settings::file_io::File& file, const SetOptions& options, std::ostream& out) {
-  const std::string shown = MessageToTerminal(settings::file_io::PathText(file.path()));
+int Apply(const platform::File& file, const SetOptions& options, std::ostream& out) {
+  const std::string shown = MessageToTerminal(platform::PathText(file.path()));
   ApplyReport report;
   int code = 0;
   const auto fail = [&](std::string failure, int exit_code) {
@@ -52,7 +52,7 @@ int Apply(const settings::file_io::File& file, const SetOptions& options, std::o
   };
   try {
     const SetRequest request = ReadSetRequest(options);
-    const settings::file_io::FileLock lock(file);
+    const platform::FileLock lock(file);
     report.findings = CheckFindings(file);
     if (AnyBad(report.findings)) {
       fail(shown + " is damaged and was left as it is: " + Messages(report.findings, false), 1);
@@ -65,7 +65,7 @@ int Apply(const settings::file_io::File& file, const SetOptions& options, std::o
       } catch (const settings::ValueRefused& e) {
         fail(RefusalText(e), 2);
       } catch (const std::exception& e) {
-        fail(MessageToTerminal(settings::FailureMessage(e)), 1);
+        fail(MessageToTerminal(storeconfig::FailureMessage(e)), 1);
       }
       if (!options.dry_run) {
         report.findings = CheckFindings(file);
@@ -81,7 +81,7 @@ int Apply(const settings::file_io::File& file, const SetOptions& options, std::o
   } catch (const settings::ValueRefused& e) {
     fail(RefusalText(e), 2);
   } catch (const std::exception& e) {
-    fail(MessageToTerminal(settings::FailureMessage(e)), 1);
+    fail(MessageToTerminal(storeconfig::FailureMessage(e)), 1);
   }
   WriteApplyJson(shown, report, out);
   if (report.failure) std::cerr << "storeconfig-cli: " << *report.failure << '\n';
@@ -101,9 +101,9 @@ Command AddApplyCommand(CLI::App& app, const AddCommonOptions& common) {
       "it (with --dry-run: when the set would go through), 1 otherwise, 2 for input it refuses");
   AddSetOptions(apply, *options);
   common(apply);
-  return {apply, [options](const settings::file_io::Folder& folder) {
+  return {apply, [options](const platform::Folder& folder) {
             return Apply(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -9,12 +9,12 @@
 #include "cli/report.h"
 #include "platform/file_io.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 // Everything check finds on the file, its sections and its six values, in
 // the order it reports it; with a port, also whether the stored server
 // address answers on it.
-std::vector<Finding> CheckFindings(const settings::file_io::File& file,
+std::vector<Finding> CheckFindings(const platform::File& file,
                                    std::optional<std::uint16_t> reach_port = std::nullopt);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -1,6 +1,6 @@
 #include "cli/commands/command.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common) {
   return {
@@ -12,4 +12,4 @@ std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common) 
   };
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -12,11 +12,11 @@
 
 #include "platform/file_io.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 struct Command {
   CLI::App* app;  // the subcommand, to tell whether it was given
-  std::function<int(const settings::file_io::Folder& folder)> run;
+  std::function<int(const platform::Folder& folder)> run;
 };
 
 // Adds the options every command takes (--dir) to a command.
@@ -35,4 +35,4 @@ Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common);
 // Every command of this system, in the order help lists them.
 std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

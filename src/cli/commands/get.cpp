@@ -9,18 +9,16 @@
 #include "platform/file_io.h"
 #include "settings/location.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // One value, in the clear.
-int Get(const settings::file_io::File& file, const std::string& key, std::ostream& out,
-        std::ostream& err) {
+int Get(const platform::File& file, const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
-  const settings::file_io::Path& path = file.path();
-  if (!settings::file_io::Exists(file)) {
+  const platform::Path& path = file.path();
+  if (!platform::Exists(file)) {
     // An empty value and no file at all are not the same to a script.
-    err << "storeconfig-cli: there is no " << MessageToTerminal(settings::file_io::PathText(path))
-        << '\n';
+    err << "storeconfig-cli: there is no " << MessageToTerminal(platform::PathText(path)) << '\n';
     return 1;
   }
   const Loaded loaded = Load(file);
@@ -52,9 +50,9 @@ Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
   }
   get->add_option("KEY", *key, key_names)->required();
   common(get);
-  return {get, [key](const settings::file_io::Folder& folder) {
+  return {get, [key](const platform::Folder& folder) {
             return Get(settings::ConfigFile(folder), *key, std::cout, std::cerr);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -8,7 +8,7 @@
 
 #include "cli/commands/command.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 struct LauncherOptions {
@@ -35,12 +35,12 @@ Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common) {
                    "/usr/local/share/applications puts it in every user's menu")
       ->type_name("FOLDER");
   common(launcher);
-  return {launcher, [options](const settings::file_io::Folder& folder) {
+  return {launcher, [options](const platform::Folder& folder) {
             // As the system names the folder, so that each store keeps one
             // entry however its folder is reached.
             return Launcher(folder.SystemPath(), options->name, options->output, std::cout);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli
 #endif

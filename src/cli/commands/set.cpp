@@ -21,20 +21,20 @@
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 #ifndef _WIN32
 // The owner, group and mode the options name, each checked before anything
 // is written.
-settings::file_io::Ownership WantedOwnership(const SetOptions& options) {
-  settings::file_io::Ownership wanted;
+platform::Ownership WantedOwnership(const SetOptions& options) {
+  platform::Ownership wanted;
   if (!options.owner.empty()) {
-    wanted.owner = settings::file_io::UserId(options.owner);
+    wanted.owner = platform::UserId(options.owner);
     if (!wanted.owner) throw UsageError("--owner: there is no user " + options.owner);
   }
   if (!options.group.empty()) {
-    wanted.group = settings::file_io::GroupId(options.group);
+    wanted.group = platform::GroupId(options.group);
     if (!wanted.group) throw UsageError("--group: there is no group " + options.group);
   }
   if (!options.mode.empty()) {
@@ -52,17 +52,17 @@ settings::file_io::Ownership WantedOwnership(const SetOptions& options) {
 // A file that is no INI text (a disk's garbage, a program's output saved
 // over it) is someone's to look at: set would add its lines behind the
 // bytes, which the client application reads no value from.
-void RefuseNoIniText(const settings::file_io::File& file) {
-  const settings::IniSnapshot ini(file);
+void RefuseNoIniText(const platform::File& file) {
+  const ini::IniSnapshot ini(file);
   if (!ini.Exists()) return;
-  const auto why = settings::ini::WhyNoIniText(
-      ini.Text(), ini.Encoding() == settings::file_encoding::Kind::kCodePage936
-                      ? settings::ini::Encoding::kCodePage936
-                      : settings::ini::Encoding::kUtf8);
+  const auto why =
+      ini::WhyNoIniText(ini.Text(), ini.Encoding() == encodings::file_encoding::Kind::kCodePage936
+                                        ? ini::Encoding::kCodePage936
+                                        : ini::Encoding::kUtf8);
   if (!why) return;
-  throw settings::Failure(settings::file_io::PathText(file.path()) + " is no INI text (" +
-                          std::string(*why) +
-                          ") and was left as it is; --force adds the settings to it all the same");
+  throw storeconfig::Failure(
+      platform::PathText(file.path()) + " is no INI text (" + std::string(*why) +
+      ") and was left as it is; --force adds the settings to it all the same");
 }
 
 struct SetCommandOptions {
@@ -70,9 +70,9 @@ struct SetCommandOptions {
   bool force = false;
 };
 
-int Set(const settings::file_io::File& file, const SetCommandOptions& options, std::ostream& out) {
+int Set(const platform::File& file, const SetCommandOptions& options, std::ostream& out) {
   const SetRequest request = ReadSetRequest(options.set);
-  const settings::file_io::FileLock lock(file);
+  const platform::FileLock lock(file);
   if (!options.force) RefuseNoIniText(file);
   WriteSetRequest(file, request, options.set.dry_run, [&out](std::string_view what, bool changed) {
     out << OutcomeLine(what, changed) << '\n';
@@ -150,11 +150,11 @@ SetRequest ReadSetRequest(const SetOptions& options) {
   return request;
 }
 
-void WriteSetRequest(const settings::file_io::File& file, const SetRequest& request, bool dry_run,
+void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
                      const SetOutcome& outcome) {
   // Only the keys given, and of those only the ones that change; the owner
   // and the mode under the same lock, on the file the values went into.
-  const settings::file_io::FileLock lock(file);
+  const platform::FileLock lock(file);
   const std::vector<std::string_view> written =
       settings::SetSettings(file, request.values, dry_run);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
@@ -162,9 +162,8 @@ void WriteSetRequest(const settings::file_io::File& file, const SetRequest& requ
     outcome(setting.key, std::find(written.begin(), written.end(), setting.key) != written.end());
   }
 #ifndef _WIN32
-  const settings::file_io::Ownership& wanted = request.ownership;
-  const settings::file_io::OwnershipChanged given =
-      settings::file_io::ApplyOwnership(file, wanted, dry_run);
+  const platform::Ownership& wanted = request.ownership;
+  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, dry_run);
   if (wanted.owner) outcome("owner", given.owner);
   if (wanted.group) outcome("group", given.group);
   if (wanted.mode) outcome("mode", given.mode);
@@ -187,9 +186,9 @@ Command AddSetCommand(CLI::App& app, const AddCommonOptions& common) {
   set->add_flag("--force", options->force,
                 "Add the settings to a config.ini that is no INI text all the same");
   common(set);
-  return {set, [options](const settings::file_io::Folder& folder) {
+  return {set, [options](const platform::Folder& folder) {
             return Set(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

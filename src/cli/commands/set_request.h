@@ -13,7 +13,7 @@
 #include "platform/file_io.h"
 #include "platform/ownership.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 struct SetOptions {
   std::vector<std::string> assignments;  // KEY=VALUE, or a secret's key alone
@@ -28,7 +28,7 @@ void AddSetOptions(CLI::App* command, SetOptions& options);
 
 struct SetRequest {
   std::map<std::string, std::string, std::less<>> values;  // code page 936 bytes
-  settings::file_io::Ownership ownership;                  // none asked on Windows
+  platform::Ownership ownership;                           // none asked on Windows
 };
 
 // The values named, the secrets read from standard input, the owner, group
@@ -44,10 +44,10 @@ using SetOutcome = std::function<void(std::string_view what, bool changed)>;
 // telling `outcome` of each part as it is done. A failure is raised at the
 // part where it occurs: the values are written all or none, before the
 // owner, the group and the mode.
-void WriteSetRequest(const settings::file_io::File& file, const SetRequest& request, bool dry_run,
+void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
                      const SetOutcome& outcome);
 
 // The line set prints of a part: "changed   KEY" or "unchanged KEY".
 std::string OutcomeLine(std::string_view what, bool changed);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cli::testing {
+namespace storeconfig::cli::testing {
 
 struct Result {
   int code = -1;
@@ -27,4 +27,4 @@ Result RunCommandLine(const std::string& program, const std::string& arguments,
                       const std::string& input = "");
 #endif
 
-}  // namespace cli::testing
+}  // namespace storeconfig::cli::testing
