@@ -28,7 +28,8 @@ build_packages="
   python3-markdown
 "
 
-# The tests, the benchmarks, the Windows build under Wine, the packages.
+# The tests, the benchmarks (sshd: the store PCs of the fleet benchmark),
+# the Windows build under Wine, the packages.
 test_packages="
   clang-format
   libgtest-dev
@@ -60,6 +61,7 @@ test_packages="
   python3-pyatspi
   util-linux
   ansible-core
+  openssh-server
 "
 
 case ${1:-test} in

@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -22,6 +23,17 @@ void Write(const nlohmann::ordered_json& document, std::ostream& out) {
   // Bytes that are no UTF-8 (a name the terminal could not decode) are
   // replaced rather than stopping the document.
   out << document.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+nlohmann::ordered_json FindingsJson(const std::vector<Finding>& findings) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Finding& finding : findings) {
+    list.push_back({{"subject", finding.subject},
+                    {"name", finding.name},
+                    {"state", finding.state},
+                    {"message", finding.text}});
+  }
+  return list;
 }
 
 }  // namespace
@@ -55,17 +67,20 @@ void WriteShowJson(const std::string& file, const std::vector<SettingReport>& se
 void WriteCheckJson(const std::string& file, const std::vector<Finding>& findings,
                     std::ostream& out) {
   nlohmann::ordered_json document = {{"format", kJsonFormat}, {"file", file}};
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  bool ok = true;
-  for (const Finding& finding : findings) {
-    ok = ok && finding.state == Finding::State::kOk;
-    list.push_back({{"subject", finding.subject},
-                    {"name", finding.name},
-                    {"state", finding.state},
-                    {"message", finding.text}});
-  }
-  document["ok"] = ok;
-  document["findings"] = std::move(list);
+  document["ok"] = std::all_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.state == Finding::State::kOk;
+  });
+  document["findings"] = FindingsJson(findings);
+  Write(document, out);
+}
+
+void WriteApplyJson(const std::string& file, const ApplyReport& report, std::ostream& out) {
+  nlohmann::ordered_json document = {{"format", kJsonFormat}, {"file", file}};
+  document["ok"] = !report.failure.has_value();
+  if (report.failure) document["failure"] = *report.failure;
+  document["changed"] = report.changed;
+  document["unchanged"] = report.unchanged;
+  document["findings"] = FindingsJson(report.findings);
   Write(document, out);
 }
 

@@ -33,6 +33,16 @@ struct Finding {
   std::string text;  // the line after its state word: the name, then any reason
 };
 
+// What apply did: the parts of the set that changed and that did not, the
+// findings of the check after it (before it, where it did not write), and
+// why it stopped, where it did.
+struct ApplyReport {
+  std::vector<std::string> changed;
+  std::vector<std::string> unchanged;
+  std::vector<Finding> findings;
+  std::optional<std::string> failure;
+};
+
 // check's lines: the state word ("ok", "missing", "bad"), padded, and the text.
 void WriteFindings(const std::vector<Finding>& findings, std::ostream& out);
 
@@ -42,5 +52,6 @@ void WriteShowJson(const std::string& file, const std::vector<SettingReport>& se
                    const std::optional<std::string>& failure, std::ostream& out);
 void WriteCheckJson(const std::string& file, const std::vector<Finding>& findings,
                     std::ostream& out);
+void WriteApplyJson(const std::string& file, const ApplyReport& report, std::ostream& out);
 
 }  // namespace storeconfig::cli

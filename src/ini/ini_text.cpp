@@ -205,6 +205,21 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
   return std::string(value.substr(0, max_length));
 }
 
+std::optional<std::string_view> WhyNoIniText(std::string_view text, Encoding encoding) {
+  if (text.find('\0') != std::string_view::npos) return "it holds NUL bytes";
+  LineScanner scanner(text, encoding);
+  Line line;
+  bool content = false;
+  while (scanner.Next(line, true)) {
+    if (line.kind == LineKind::kSection) return std::nullopt;
+    if (line.kind != LineKind::kKey) continue;
+    if (line.has_equals && !line.name.empty()) return std::nullopt;
+    content = true;
+  }
+  if (!content) return std::nullopt;
+  return "not one of its lines is a section or a key";
+}
+
 bool HasSection(std::string_view text, std::string_view section, Encoding encoding) {
   return Locate(text, section, std::string_view(), encoding).section_found;
 }

@@ -26,6 +26,13 @@ std::optional<std::string> FindValue(std::string_view text, std::string_view sec
                                      std::string_view key, std::size_t max_length = kMaxValueLength,
                                      Encoding encoding = Encoding::kCodePage936);
 
+// Why `text` is no INI text, or nothing where it is one: it holds a NUL
+// byte, or it has lines other than blank lines and comments and not one of
+// them is a section header or a key with its '='. Blank lines and comments
+// alone are INI text with nothing in it.
+std::optional<std::string_view> WhyNoIniText(std::string_view text,
+                                             Encoding encoding = Encoding::kCodePage936);
+
 // Whether `text` holds a section named `section`.
 bool HasSection(std::string_view text, std::string_view section,
                 Encoding encoding = Encoding::kCodePage936);

@@ -25,10 +25,10 @@ on_cleanup() {
 trap cleanup EXIT
 
 # Ansible's own files stay in the scratch folder; the role is found as the
-# docs/deploy-linux.md's command finds it, through the example's ansible.cfg. Pipelining
-# (the modules on standard input) only makes the runs shorter.
-unset ANSIBLE_CONFIG ANSIBLE_ROLES_PATH
-export ANSIBLE_PIPELINING=1 ANSIBLE_LOCAL_TEMP="$work/tmp" \
+# docs/deploy-linux.md's command finds it, through the example's ansible.cfg, which also
+# says whether the modules reach the store PC as files or on standard input.
+unset ANSIBLE_CONFIG ANSIBLE_ROLES_PATH ANSIBLE_PIPELINING
+export ANSIBLE_LOCAL_TEMP="$work/tmp" \
   ANSIBLE_REMOTE_TEMP="$work/tmp" ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 \
   ANSIBLE_LOCALHOST_WARNING=0 ANSIBLE_FORCE_COLOR=0 ANSIBLE_STDOUT_CALLBACK=default \
   ANSIBLE_VAULT_PASSWORD_FILE="$work/vault-password" HOME="$work/home" LC_ALL=C.UTF-8
@@ -57,9 +57,10 @@ grep -q '^\$ANSIBLE_VAULT' "$work/examples/inventory/host_vars/store-017/vault.y
 
 # Two packages of the test's own, empty, in two versions, the one
 # depending on the other of its version as the window depends on
-# storeconfig-cli: installed for real only as root where apt can install
-# them, and purged again. The packages are the machine's: one run of this
-# test at a time has them (another build tree's waits).
+# storeconfig-cli: built where dpkg-deb is (for check mode), installed for
+# real only as root where apt can install them, and purged again. The
+# packages are the machine's: one run of this test at a time has them
+# (another build tree's waits).
 make_deb() {
   local root="$work/debs/$1-$2"
   mkdir -p "$root/DEBIAN"
@@ -80,19 +81,91 @@ debs() {
 installed_versions() {
   dpkg-query --show --showformat '${db:Status-Abbrev}${Version} ' $stub_packages 2>/dev/null || true
 }
-if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null && command -v dpkg-deb >/dev/null &&
-  exec 9>"$([ -d /run/lock ] && echo /run/lock || echo /tmp)/storeconfig-role-test.lock" &&
-  flock --wait 400 9; then
-  for version in 0.1 0.2; do
+debs_built=false
+if command -v dpkg-deb >/dev/null && command -v dpkg-query >/dev/null; then
+  for version in 0.1 0.2 0.3; do
     make_deb storeconfig-roletest-cli $version
     make_deb storeconfig-roletest $version "storeconfig-roletest-cli (= $version)"
   done
+  debs_built=true
+fi
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null && [ "$debs_built" = true ] &&
+  exec 9>"$([ -d /run/lock ] && echo /run/lock || echo /tmp)/storeconfig-role-test.lock" &&
+  flock --wait 400 9; then
   # (what a test that was stopped left behind)
   dpkg --purge $stub_packages >/dev/null 2>&1 || true
   if apt-get install --simulate "$work"/debs/*_0.1_all.deb >/dev/null 2>&1; then installs=true; fi
 fi
 [ "$installs" = true ] ||
   echo "not installing packages (not root, apt cannot install here, or another run has them)"
+
+# While storeconfig-cli runs (the role's module with it), no file on the
+# store PC holds a secret in the clear: not Ansible's files (its module and
+# its arguments) in the machine's temporary folders, nor anything the run
+# left in the scratch folder, where the home folder and Ansible's own
+# temporary folders are. The secrets reach the
+# scan in its environment, never in a file; it counts its scans and names
+# each file it found one in.
+touch "$work/started"
+cat >"$work/secret-scan.py" <<'PY'
+import json, os, sys
+work, started = sys.argv[1], os.stat(sys.argv[2]).st_mtime
+forms = set()
+for secret in os.environ.get("STORECONFIG_TEST_SECRETS", "").split("\n"):
+    if secret:
+        for form in (secret, json.dumps(secret)[1:-1], json.dumps(secret, ensure_ascii=False)[1:-1]):
+            forms.add(form.encode())
+def files():
+    for root, dirs, names in os.walk(work):
+        for name in names:
+            yield os.path.join(root, name)
+    # In the machine's temporary folders, what Ansible puts there (its
+    # fallback for ~/.ansible/tmp); the other files there are other
+    # programs' (a compiler's, another test's).
+    for top in ("/tmp", "/var/tmp"):
+        for root, dirs, names in os.walk(top):
+            if root == top:
+                dirs[:] = [d for d in dirs if d.startswith(("ansible", ".ansible"))]
+                names = [n for n in names if n.startswith(("ansible", ".ansible", "AnsiballZ"))]
+            dirs[:] = [d for d in dirs if root.count(os.sep) < 4]
+            for name in names:
+                path = os.path.join(root, name)
+                try:
+                    if os.lstat(path).st_mtime >= started:
+                        yield path
+                except OSError:
+                    pass
+hits = []
+for path in files():
+    try:
+        if os.path.islink(path) or not os.path.isfile(path):
+            continue
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        continue
+    if any(form in data for form in forms):
+        hits.append(path)
+with open(os.path.join(work, "scans"), "a") as f:
+    f.write("scan\n")
+with open(os.path.join(work, "secret-hits"), "a") as f:
+    for path in hits:
+        f.write(path + "\n")
+PY
+cat >"$work/cli-scan" <<SH
+#!/bin/sh
+/usr/bin/python3 "$work/secret-scan.py" "$work" "$work/started"
+exec "$cli" "\$@"
+SH
+chmod 0755 "$work/cli-scan"
+: >"$work/secret-hits"
+secrets_for_scan() {
+  local s
+  for s in $stores; do printf '%s\n%s\n' "${server[$s]}" "${password[$s]}"; done
+  printf '%s\n' "$@"
+}
+export STORECONFIG_TEST_SECRETS
+STORECONFIG_TEST_SECRETS=$(secrets_for_scan "pw-😀")
 
 # The example's become needs sudo, which this machine lacks: the test runs
 # as the user it is, root in CI. Both stores are on this one PC.
@@ -108,7 +181,7 @@ stores:
     ansible_become: false
     storeconfig_install: $installs
     storeconfig_deb: $(if [ "$installs" = true ]; then debs 0.1; else echo '""'; fi)
-    storeconfig_cli: $cli
+    storeconfig_cli: $work/cli-scan
     storeconfig_menu: $work/menu
 YAML
 
@@ -174,7 +247,7 @@ for s in $stores; do
 done
 [ ! -e "$work/menu" ] || fail "check mode made the menu folder"
 if [ "$installs" = true ]; then
-  [ "$(changed store-017)" -ge 3 ] || { show_log; fail "store-017: no install reported"; }
+  [ "$(changed store-017)" -ge 2 ] || { show_log; fail "store-017: no install reported"; }
   [ -z "$(installed_versions)" ] || fail "check mode installed $(installed_versions)"
 fi
 [ -z "$(find /var/cache -maxdepth 1 -name 'storeconfig-roletest*')" ] || fail "check mode copied the packages"
@@ -234,9 +307,9 @@ for s in $stores; do
   snapshot "$work/$s" | cmp -s - "$work/$s.snapshot" || fail "$s: check mode changed the folder"
 done
 snapshot "$work/menu" | cmp -s - "$work/menu.snapshot" || fail "check mode changed the menu"
-# store-018: its database and its entry; store-017: its mode, and the
-# packages of a new version.
-[ "${would_change[store-018]}" -eq 2 ] || { show_log; fail "store-018: $(recap store-018)"; }
+# store-018: its database and its entry, in its one task; store-017: its
+# mode, and the packages of a new version.
+[ "${would_change[store-018]}" -eq 1 ] || { show_log; fail "store-018: $(recap store-018)"; }
 expected=1
 if [ "$installs" = true ]; then
   expected=2
@@ -266,6 +339,32 @@ fi
 sed -i '/storeconfig_mode/d' "$work/local/host_vars/store-017.yml"
 for s in $stores; do echo "storeconfig_install: false" >>"$work/local/host_vars/$s.yml"; done
 
+if [ "$debs_built" = true ]; then
+  echo "-e storeconfig_install=false skips the install, -e storeconfig_install=true does it"
+  # In check mode, which tells what a run would install without installing,
+  # with packages of a version that no run of this test installs.
+  echo "storeconfig_deb: $(debs 0.3)" >"$work/debs.yml"
+  for value in true false True no; do
+    options="--check -e storeconfig_install=$value -e @$work/debs.yml" play
+    [ "$code" -eq 0 ] || { show_log; fail "the run with storeconfig_install=$value failed ($code)"; }
+    case $value in
+      true | True)
+        grep -q "would install storeconfig-roletest-cli_0.3_all.deb, storeconfig-roletest_0.3_all.deb" \
+          "$work/run-$run.log" || { show_log; fail "storeconfig_install=$value: no install"; }
+        # Once for the PC of both stores.
+        [ "$(grep -c '"msg": "would install' "$work/run-$run.log")" -eq 1 ] ||
+          { show_log; fail "storeconfig_install=$value: not one install for the PC"; }
+        ;;
+      *)
+        if grep -q "dpkg-query\|would install" "$work/run-$run.log"; then
+          show_log
+          fail "storeconfig_install=$value: the install ran"
+        fi
+        ;;
+    esac
+  done
+fi
+
 echo "a damaged config.ini fails its store, is left as it is, and the others go on;"
 echo "fleet.yml (the same play, then a report): one line per store from the role's fact"
 sed -i 's/^SERVERIPL=.*/SERVERIPL=SC7Q4M2X9T5R1V8Wnot scrambled/' "$work/store-018/config.ini"
@@ -280,8 +379,54 @@ grep -q "store-018/config.ini is damaged and was left as it is: SERVERIPL: " "$w
   { show_log; fail "no clear message for store-018"; }
 cmp -s "$work/store-018/config.ini" "$work/damaged.ini" || fail "the damaged file was changed"
 grep -q '"msg": "store-017: ok"' "$work/run-$run.log" || { show_log; fail "no line for store-017"; }
-grep -q '"msg": "store-018: SERVERIPL: ' "$work/run-$run.log" ||
-  { show_log; fail "no line for store-018"; }
+grep -q '"msg": "store-018: failed: '"$work"'/store-018/config.ini is damaged and was left as it is: SERVERIPL: ' \
+  "$work/run-$run.log" || { show_log; fail "no line for store-018"; }
+grep -q '"msg": "2 stores: 1 ok, 1 failed, 0 unreachable"' "$work/run-$run.log" ||
+  { show_log; fail "no summary line"; }
+
+echo "fleet.yml tells a write that failed by the tool's message and an unreachable store as such"
+cp "$work/store-017.before/config.ini" "$work/store-018/config.ini"
+# A write the system refuses: a file size limit of 0 bytes for config.ini's
+# new contents, whose write then fails with "File too large".
+cat >"$work/cli-full" <<SH
+#!/bin/sh
+trap '' XFSZ
+ulimit -f 0
+exec "$work/cli-scan" "\$@"
+SH
+chmod 0755 "$work/cli-full"
+echo "storeconfig_cli: $work/cli-full" >>"$work/local/host_vars/store-017.yml"
+echo "storeconfig_database: pos_17b" >>"$work/local/host_vars/store-017.yml"
+cp "$work/store-017/config.ini" "$work/full.ini"
+# A third store whose PC does not answer: SSH to a port of this machine's
+# loopback where nothing listens.
+closed_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/unreachable"
+cat >"$work/unreachable/stores.yml" <<YAML
+stores:
+  hosts:
+    store-019:
+      ansible_host: 127.0.0.1
+      ansible_port: $closed_port
+      ansible_connection: ssh
+      ansible_ssh_common_args: -o BatchMode=yes -o ConnectTimeout=5
+YAML
+playbook=fleet.yml options="-i $work/unreachable" play
+[ "$code" -ne 0 ] || { show_log; fail "the run passed"; }
+grep -q '"msg": "store-017: failed: Unable to write to '"$work"'/store-017/config.ini: File too large"' \
+  "$work/run-$run.log" || { show_log; fail "no line for store-017's failed write"; }
+grep -q '"msg": "store-018: ok"' "$work/run-$run.log" || { show_log; fail "no line for store-018"; }
+grep -q '"msg": "store-019: unreachable"' "$work/run-$run.log" || { show_log; fail "no line for store-019"; }
+grep -q '"msg": "3 stores: 1 ok, 1 failed, 1 unreachable"' "$work/run-$run.log" ||
+  { show_log; fail "no summary line"; }
+cmp -s "$work/store-017/config.ini" "$work/full.ini" || fail "store-017 was changed"
+sed -i '/cli-full/d' "$work/local/host_vars/store-017.yml"
+
+echo "fleet.yml with every store ok exits 0"
+playbook=fleet.yml play
+[ "$code" -eq 0 ] || { show_log; fail "the run failed ($code)"; }
+grep -q '"msg": "2 stores: 2 ok, 0 failed, 0 unreachable"' "$work/run-$run.log" ||
+  { show_log; fail "no summary line"; }
 
 echo "a refused password fails its store with the tool's reason, a missing address its own"
 cp "$work/store-017.before/config.ini" "$work/store-018/config.ini"
@@ -300,6 +445,42 @@ grep -q "storeconfig_server is not set for this store" "$work/run-$run.log" ||
 # One set for all six values: nothing of store-018's written.
 [ "$("$cli" --dir "$work/store-018" get STORENAME)" = "${store[store-017]}" ] ||
   fail "store-018 was half set: its names changed, its password refused"
+
+echo "revault.sh: the chain's server address for every store, one store's password, nothing else asked"
+sed -i '/storeconfig_server/d' "$work/local/host_vars/store-017.yml"
+chain_server=203.0.113.50
+new_password='Pw-018 "new"'
+STORECONFIG_TEST_SECRETS=$(secrets_for_scan "$chain_server" "$new_password" "pw-😀")
+# One line of input each: a script that asked for more would find none.
+printf '%s\n' "$chain_server" | sh "$work/examples/revault.sh" server 2>"$work/revault.err" ||
+  { cat "$work/revault.err" >&2; fail "revault.sh server"; }
+printf '%s\n' "$new_password" | sh "$work/examples/revault.sh" password store-018 2>"$work/revault.err" ||
+  { cat "$work/revault.err" >&2; fail "revault.sh password store-018"; }
+for s in $stores; do
+  grep -q '^\$ANSIBLE_VAULT' "$work/examples/inventory/host_vars/$s/vault.yml" ||
+    fail "$s: revault.sh did not encrypt"
+done
+# A store of the inventory that has no vault file stops it before any file changes.
+mkdir -p "$work/examples/inventory/host_vars/store-020"
+printf 'stores:\n  hosts:\n    store-020:\n' >"$work/examples/inventory/more.yml"
+sums=$(sha256sum "$work"/examples/inventory/host_vars/*/vault.yml)
+if printf '198.51.100.99\n' | sh "$work/examples/revault.sh" server 2>"$work/revault.err"; then
+  fail "revault.sh server went on without store-020's vault.yml"
+fi
+grep -q "no vault.yml for store-020" "$work/revault.err" || { cat "$work/revault.err" >&2; fail "revault.sh: no reason"; }
+[ "$(sha256sum "$work"/examples/inventory/host_vars/*/vault.yml)" = "$sums" ] || fail "revault.sh wrote a file"
+rm -r "$work/examples/inventory/more.yml" "$work/examples/inventory/host_vars/store-020"
+play
+[ "$code" -eq 0 ] || { show_log; fail "the run after revault.sh failed ($code)"; }
+for s in $stores; do
+  [ "$("$cli" --dir "$work/$s" get SERVERIPL)" = "$chain_server" ] || fail "$s: SERVERIPL"
+done
+[ "$("$cli" --dir "$work/store-017" get USERPASSL)" = "${password[store-017]}" ] ||
+  fail "store-017: revault.sh changed its password"
+[ "$("$cli" --dir "$work/store-018" get USERPASSL)" = "$new_password" ] || fail "store-018: USERPASSL"
+server[store-017]=$chain_server
+server[store-018]=$chain_server
+password[store-018]=$new_password
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "the folders' user renames a link to a file of root's over config.ini and back"
@@ -418,10 +599,14 @@ YAML
     fail "store-017: config.ini is $(stat -c '%u:%g %a' "$work/store-017/config.ini")"
 fi
 
+echo "no secret in any file on the store PC while storeconfig-cli ran"
+[ "$(wc -l <"$work/scans")" -ge 10 ] || fail "the secrets were looked for only $(wc -l <"$work/scans") times"
+[ ! -s "$work/secret-hits" ] || fail "a secret in the clear in: $(sort -u "$work/secret-hits" | tr '\n' ' ')"
+
 echo "no secret in any output"
 for log in "$work"/run-*.log; do
   for s in $stores; do
-    for value in "${server[$s]}" "${password[$s]}" "pw-😀"; do
+    for value in "${server[$s]}" "${password[$s]}" "pw-😀" 198.51.100.17 198.51.100.18; do
       if grep -qF -- "$value" "$log"; then
         fail "$(basename "$log") shows a secret: $value"
       fi

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands/check_findings.h"
 #include "cli/commands/command.h"
 #include "cli/commands/loaded_settings.h"
 #include "cli/reach.h"
 #include "cli/report.h"
 #include "cli/terminal_text.h"
+#include "ini/ini_text.h"
 #include "platform/file_io.h"
 #include "settings/build_settings.h"
 #include "settings/inspection.h"
@@ -75,9 +77,11 @@ std::optional<std::string> MarkerProblem(std::string_view key, std::string_view 
          "storeconfig";
 }
 
-// Everything check finds, in the order it reports it.
-std::vector<Finding> Findings(const platform::File& file, const std::string& shown,
-                              std::optional<std::uint16_t> reach_port) {
+}  // namespace
+
+std::vector<Finding> CheckFindings(const platform::File& file,
+                                   std::optional<std::uint16_t> reach_port) {
+  const std::string shown = MessageToTerminal(platform::PathText(file.path()));
   using Subject = Finding::Subject;
   using State = Finding::State;
   std::vector<Finding> findings;
@@ -122,6 +126,14 @@ std::vector<Finding> Findings(const platform::File& file, const std::string& sho
     finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
     finding(Subject::kFile, shown, State::kBad, MessageToTerminal(storeconfig::FailureMessage(e)));
+  }
+  // A disk's garbage or a program's binary where config.ini should be: the
+  // client reads nothing from it, and a save would add its lines behind it.
+  if (const auto why =
+          ini::WhyNoIniText(ini.text, ini.encoding == encodings::file_encoding::Kind::kCodePage936
+                                          ? ini::Encoding::kCodePage936
+                                          : ini::Encoding::kUtf8)) {
+    finding(Subject::kFile, shown, State::kBad, shown + " is no INI text: " + std::string(*why));
   }
   // Saved as UTF-8 without a mark (Notepad's default): the client reads
   // every Chinese value as something else.
@@ -198,13 +210,15 @@ std::vector<Finding> Findings(const platform::File& file, const std::string& sho
   return findings;
 }
 
+namespace {
+
 // One line per finding on the file, its sections and its six values; with
 // a port, also whether the stored server address answers on it; with
 // `json`, one document of the findings.
 int Check(const platform::File& file, std::optional<std::uint16_t> reach_port, bool json,
           std::ostream& out) {
   const std::string shown = MessageToTerminal(platform::PathText(file.path()));
-  const std::vector<Finding> findings = Findings(file, shown, reach_port);
+  const std::vector<Finding> findings = CheckFindings(file, reach_port);
   if (json) {
     WriteCheckJson(shown, findings, out);
   } else {

@@ -4,8 +4,8 @@ namespace storeconfig::cli {
 
 std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common) {
   return {
-      AddShowCommand(app, common),     AddGetCommand(app, common),
-      AddSetCommand(app, common),      AddCheckCommand(app, common),
+      AddShowCommand(app, common),     AddGetCommand(app, common),   AddSetCommand(app, common),
+      AddCheckCommand(app, common),    AddApplyCommand(app, common),
 #ifndef _WIN32
       AddLauncherCommand(app, common),
 #endif

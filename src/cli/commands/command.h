@@ -26,6 +26,7 @@ Command AddShowCommand(CLI::App& app, const AddCommonOptions& common);
 Command AddGetCommand(CLI::App& app, const AddCommonOptions& common);
 Command AddSetCommand(CLI::App& app, const AddCommonOptions& common);
 Command AddCheckCommand(CLI::App& app, const AddCommonOptions& common);
+Command AddApplyCommand(CLI::App& app, const AddCommonOptions& common);
 #ifndef _WIN32
 // Windows has the installer's shortcut instead.
 Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common);

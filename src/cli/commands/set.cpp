@@ -2,15 +2,20 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "cli/commands/command.h"
 #include "cli/commands/loaded_settings.h"
+#include "cli/commands/set_request.h"
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
+#include "ini/ini_file.h"
+#include "ini/ini_text.h"
+#include "platform/errors.h"
 #include "platform/file_io.h"
 #include "platform/ownership.h"
 #include "settings/location.h"
@@ -18,17 +23,6 @@
 
 namespace storeconfig::cli {
 namespace {
-
-// Changes the named keys (KEY=VALUE; a secret key named alone takes its
-// value from standard input): writes those whose value differs, the others
-// keep their bytes, and prints "changed   KEY" or "unchanged KEY" for each.
-struct SetOptions {
-  std::vector<std::string> assignments;
-  bool dry_run = false;
-  std::string owner;
-  std::string group;
-  std::string mode;
-};
 
 #ifndef _WIN32
 // The owner, group and mode the options name, each checked before anything
@@ -55,14 +49,72 @@ platform::Ownership WantedOwnership(const SetOptions& options) {
 }
 #endif
 
-int Set(const platform::File& file, const SetOptions& options, std::ostream& out) {
-  const std::vector<std::string>& assignments = options.assignments;
+// A file that is no INI text (a disk's garbage, a program's output saved
+// over it) is someone's to look at: set would add its lines behind the
+// bytes, which the client application reads no value from.
+void RefuseNoIniText(const platform::File& file) {
+  const ini::IniSnapshot snapshot(file);
+  if (!snapshot.Exists()) return;
+  const auto why = ini::WhyNoIniText(
+      snapshot.Text(), snapshot.Encoding() == encodings::file_encoding::Kind::kCodePage936
+                           ? ini::Encoding::kCodePage936
+                           : ini::Encoding::kUtf8);
+  if (!why) return;
+  throw storeconfig::Failure(
+      platform::PathText(file.path()) + " is no INI text (" + std::string(*why) +
+      ") and was left as it is; --force adds the settings to it all the same");
+}
+
+struct SetCommandOptions {
+  SetOptions set;
+  bool force = false;
+};
+
+int Set(const platform::File& file, const SetCommandOptions& options, std::ostream& out) {
+  const SetRequest request = ReadSetRequest(options.set);
+  const platform::FileLock lock(file);
+  if (!options.force) RefuseNoIniText(file);
+  WriteSetRequest(file, request, options.set.dry_run, [&out](std::string_view what, bool changed) {
+    out << OutcomeLine(what, changed) << '\n';
+  });
+  return 0;
+}
+
+}  // namespace
+
+// Changes the named keys (KEY=VALUE; a secret key named alone takes its
+// value from standard input): writes those whose value differs, the others
+// keep their bytes.
+void AddSetOptions(CLI::App* command, SetOptions& options) {
+  command
+      ->add_option("KEY=VALUE", options.assignments,
+                   "A setting and its new value, or SERVERIPL/USERPASSL")
+      ->required();
+  command->add_flag("--dry-run", options.dry_run, "Print what would change, and write nothing");
 #ifndef _WIN32
-  const platform::Ownership wanted = WantedOwnership(options);
+  command
+      ->add_option("--owner", options.owner,
+                   "Give config.ini this owner (a user's name or number) after the change")
+      ->type_name("USER");
+  command
+      ->add_option("--group", options.group,
+                   "Give config.ini this group (a name or number) after the change")
+      ->type_name("GROUP");
+  command
+      ->add_option("--mode", options.mode,
+                   "Give config.ini these permission bits (octal, as 0664) after the change")
+      ->type_name("MODE");
 #endif
-  std::map<std::string, std::string, std::less<>> changes;  // code page 936 bytes
+}
+
+SetRequest ReadSetRequest(const SetOptions& options) {
+  SetRequest request;
+#ifndef _WIN32
+  request.ownership = WantedOwnership(options);
+#endif
+  auto& changes = request.values;
   std::vector<std::string> from_input;
-  for (const std::string& assignment : assignments) {
+  for (const std::string& assignment : options.assignments) {
     const auto equals = assignment.find('=');
     const std::string key = assignment.substr(0, equals);
     const settings::SettingInfo& setting = KnownSetting(key);
@@ -95,53 +147,44 @@ int Set(const platform::File& file, const SetOptions& options, std::ostream& out
         "standard input holds more lines than the " + std::to_string(from_input.size()) + " value" +
         (from_input.size() == 1 ? "" : "s") + " named (" + names.substr(1) + "), one line each");
   }
+  return request;
+}
 
+void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
+                     const SetOutcome& outcome) {
   // Only the keys given, and of those only the ones that change; the owner
   // and the mode under the same lock, on the file the values went into.
   const platform::FileLock lock(file);
   const std::vector<std::string_view> written =
-      settings::SetSettings(file, changes, options.dry_run);
+      settings::SetSettings(file, request.values, dry_run);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
-    if (changes.count(setting.key) == 0) continue;
-    const bool changed = std::find(written.begin(), written.end(), setting.key) != written.end();
-    out << (changed ? "changed   " : "unchanged ") << setting.key << '\n';
+    if (request.values.count(setting.key) == 0) continue;
+    outcome(setting.key, std::find(written.begin(), written.end(), setting.key) != written.end());
   }
 #ifndef _WIN32
-  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, options.dry_run);
-  const auto line = [&out](bool asked, bool changed, std::string_view what) {
-    if (asked) out << (changed ? "changed   " : "unchanged ") << what << '\n';
-  };
-  line(wanted.owner.has_value(), given.owner, "owner");
-  line(wanted.group.has_value(), given.group, "group");
-  line(wanted.mode.has_value(), given.mode, "mode");
+  const platform::Ownership& wanted = request.ownership;
+  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, dry_run);
+  if (wanted.owner) outcome("owner", given.owner);
+  if (wanted.group) outcome("group", given.group);
+  if (wanted.mode) outcome("mode", given.mode);
 #endif
-  return 0;
 }
 
-}  // namespace
+std::string OutcomeLine(std::string_view what, bool changed) {
+  return (changed ? "changed   " : "unchanged ") + std::string(what);
+}
 
 Command AddSetCommand(CLI::App& app, const AddCommonOptions& common) {
-  auto options = std::make_shared<SetOptions>();
+  auto options = std::make_shared<SetCommandOptions>();
   CLI::App* set = app.add_subcommand(
       "set",
       "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
       "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "
-      "(from a prompt without echo on a terminal)");
-  set->add_option("KEY=VALUE", options->assignments,
-                  "A setting and its new value, or SERVERIPL/USERPASSL")
-      ->required();
-  set->add_flag("--dry-run", options->dry_run, "Print what would change, and write nothing");
-#ifndef _WIN32
-  set->add_option("--owner", options->owner,
-                  "Give config.ini this owner (a user's name or number) after the change")
-      ->type_name("USER");
-  set->add_option("--group", options->group,
-                  "Give config.ini this group (a name or number) after the change")
-      ->type_name("GROUP");
-  set->add_option("--mode", options->mode,
-                  "Give config.ini these permission bits (octal, as 0664) after the change")
-      ->type_name("MODE");
-#endif
+      "(from a prompt without echo on a terminal). A config.ini that is no INI text (NUL "
+      "bytes, or not one line that is a section or a key) is refused, exit 1, unless --force");
+  AddSetOptions(set, options->set);
+  set->add_flag("--force", options->force,
+                "Add the settings to a config.ini that is no INI text all the same");
   common(set);
   return {set, [options](const platform::Folder& folder) {
             return Set(settings::ConfigFile(folder), *options, std::cout);

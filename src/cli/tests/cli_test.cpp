@@ -651,6 +651,172 @@ TEST_F(Cli, CheckNamesAFileSavedAsUtf8WithoutAMark) {
   EXPECT_EQ(::Cli({"check"}).out.find("UTF-8"), std::string::npos);
 }
 
+// A file that is no INI text is bad to check, and set leaves it as it is
+// (exit 1, naming --force) unless it is forced; a file that is short, odd
+// or empty is INI text all the same.
+TEST_F(Cli, AFileThatIsNoIniTextIsBadAndSetLeavesItUnlessForced) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    const char* why;  // nullptr: INI text
+  };
+  const Case cases[] = {
+      {"NUL bytes", std::string(512, '\0'), "it holds NUL bytes"},
+      {"NUL bytes in good lines", std::string("[server]\r\nDATABASEL=pos\0\0\r\n", 26),
+       "it holds NUL bytes"},
+      {"a letter", "Dear store,\r\nplease call us.\r\n",
+       "not one of its lines is a section or a key"},
+      {"blank lines", "\r\n\r\n", nullptr},
+      {"comments", "; the settings follow\r\n", nullptr},
+      {"a key alone", "DATABASEL=old\r\n", nullptr},
+  };
+  const std::string path = dir_.File("config.ini");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(path, c.contents);
+    const Result check = ::Cli({"check"});
+    EXPECT_EQ(check.code, 1);
+    const std::string bad = "bad      " + path + " is no INI text: ";
+    if (c.why != nullptr) {
+      EXPECT_NE(check.out.find(bad + c.why + "\n"), std::string::npos) << check.out;
+    } else {
+      EXPECT_EQ(check.out.find("is no INI text"), std::string::npos) << check.out;
+    }
+    for (const bool dry_run : {true, false}) {
+      std::vector<std::string> args = {"set", "DATABASEL=pos"};
+      if (dry_run) args.push_back("--dry-run");
+      const Result set = ::Cli(args);
+      if (c.why != nullptr) {
+        EXPECT_EQ(set.code, 1);
+        EXPECT_EQ(set.out, "");
+        EXPECT_EQ(set.err, "storeconfig-cli: " + path + " is no INI text (" + c.why +
+                               ") and was left as it is; --force adds the settings to it all "
+                               "the same\n");
+        EXPECT_EQ(Config(), c.contents);
+      } else {
+        EXPECT_EQ(set.code, 0) << set.err;
+      }
+    }
+    const Result forced = ::Cli({"set", "--force", "DATABASEL=pos"});
+    EXPECT_EQ(forced.code, 0) << forced.err;
+    EXPECT_EQ(::Cli({"get", "DATABASEL"}).out, "pos\n");
+  }
+}
+
+// apply: check, set and check again, one JSON document of it all; a file
+// with a bad finding, a refused value or a refused write leaves the file
+// as it was and is told as the failure.
+TEST_F(Cli, ApplyChecksSetsAndChecksAgainInOneDocument) {
+  const std::vector<std::string> six = {"apply",         "UNITNAME=华东区",    "STORENAME=南京路店",
+                                        "DATABASEL=pos", "USERIDSAL=pos_user", "SERVERIPL",
+                                        "USERPASSL"};
+  const std::string secrets = "198.51.100.17\nPw-017\n";
+  const std::string path = dir_.File("config.ini");
+  const auto apply = [&](std::vector<std::string> args, const std::string& input) {
+    const Result r = ::Cli(args, input);
+    EXPECT_EQ(r.out.find("Pw-017"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("198.51.100"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "not one line: " << r.out;
+    return std::pair(r, nlohmann::json::parse(r.out));
+  };
+  const auto names = [](const nlohmann::json& list) {
+    std::string joined;
+    for (const auto& name : list) joined += name.get<std::string>() + " ";
+    return joined;
+  };
+  const std::string all = "SERVERIPL DATABASEL USERIDSAL USERPASSL UNITNAME STORENAME ";
+
+  // A new store: all six written, the check after it all ok.
+  auto [r, doc] = apply(six, secrets);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(doc["format"], 1);
+  EXPECT_EQ(doc["file"], path);
+  EXPECT_EQ(doc["ok"], true);
+  EXPECT_FALSE(doc.contains("failure"));
+  EXPECT_EQ(names(doc["changed"]), all);
+  EXPECT_EQ(names(doc["unchanged"]), "");
+  EXPECT_EQ(doc["findings"].size(), 9u);
+  for (const auto& finding : doc["findings"]) EXPECT_EQ(finding["state"], "ok") << finding;
+  EXPECT_EQ(::Cli({"get", "USERPASSL"}).out, "Pw-017\n");
+  const std::string set_file = Config();
+
+  // The same again: nothing changes, not a byte.
+  std::tie(r, doc) = apply(six, secrets);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(names(doc["changed"]), "");
+  EXPECT_EQ(names(doc["unchanged"]), all);
+  EXPECT_EQ(Config(), set_file);
+
+  // --dry-run tells what would change and writes nothing.
+  std::vector<std::string> changed_store = six;
+  changed_store[3] = "DATABASEL=pos_18";
+  changed_store.push_back("--dry-run");
+  std::tie(r, doc) = apply(changed_store, secrets);
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(doc["ok"], true);
+  EXPECT_EQ(names(doc["changed"]), "DATABASEL ");
+  EXPECT_EQ(Config(), set_file);
+
+  struct Failing {
+    const char* name;
+    std::string contents;  // of config.ini before
+    std::string input;
+    int code;
+    std::string failure;
+  };
+  std::string damaged = set_file;
+  damaged.replace(damaged.find("SERVERIPL=") + 10 + 16, 2, "ZZ");
+  const Failing failing[] = {
+      {"a damaged value", damaged, secrets, 1,
+       path + " is damaged and was left as it is: SERVERIPL: '$ZZ"},
+      {"no INI text", std::string(64, '\0'), secrets, 1,
+       path + " is damaged and was left as it is: " + path + " is no INI text: it holds NUL bytes"},
+      {"a password config.ini cannot hold", set_file, "198.51.100.17\npw-\xF0\x9F\x98\x80\n", 2,
+       "USERPASSL: a character cannot be stored in config.ini"},
+      {"a line too many", set_file, secrets + "third\n", 2,
+       "standard input holds more lines than the 2 values named"},
+  };
+  for (const Failing& f : failing) {
+    SCOPED_TRACE(f.name);
+    WriteBytes(path, f.contents);
+    std::tie(r, doc) = apply(changed_store, f.input);
+    EXPECT_EQ(r.code, f.code);
+    EXPECT_EQ(doc["ok"], false);
+    EXPECT_EQ(doc["failure"].get<std::string>().rfind(f.failure, 0), 0u) << doc["failure"];
+    EXPECT_EQ(r.err, "storeconfig-cli: " + doc["failure"].get<std::string>() + "\n");
+    EXPECT_EQ(names(doc["changed"]), "");
+    EXPECT_EQ(Config(), f.contents);
+    // Without --dry-run alike.
+    std::vector<std::string> real = changed_store;
+    real.pop_back();
+    std::tie(r, doc) = apply(real, f.input);
+    EXPECT_EQ(r.code, f.code);
+    EXPECT_EQ(doc["failure"].get<std::string>().rfind(f.failure, 0), 0u) << doc["failure"];
+    EXPECT_EQ(Config(), f.contents);
+  }
+  // The findings of a damaged file are those of the check before.
+  WriteBytes(path, damaged);
+  std::tie(r, doc) = apply(six, secrets);
+  bool bad_address = false;
+  for (const auto& finding : doc["findings"]) {
+    bad_address = bad_address || (finding["name"] == "SERVERIPL" && finding["state"] == "bad");
+  }
+  EXPECT_TRUE(bad_address) << doc;
+
+#ifndef _WIN32
+  // A write the system refuses (here a file size limit of 0 bytes): the
+  // system's reason, and the findings of the file as it then stands.
+  WriteBytes(path, set_file);
+  r = cli::testing::Run("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"",
+                                    STORECONFIG_CLI, "apply", "DATABASEL=pos_18"});
+  EXPECT_EQ(r.code, 1) << r.err;
+  doc = nlohmann::json::parse(r.out);
+  EXPECT_EQ(doc["failure"], "Unable to write to " + path + ": File too large");
+  EXPECT_EQ(doc["findings"].size(), 9u);
+  EXPECT_EQ(Config(), set_file);
+#endif
+}
+
 #ifdef _WIN32
 // Redirected, the output is what the other programs there write: the
 // console's code page (936 on a Chinese Windows), so that a batch file's
@@ -692,7 +858,7 @@ TEST_F(Cli, RedirectedOutputShowsOneMarkForEachCharacterTheCodePageLacks) {
   ASSERT_TRUE(SetEnvironmentVariableA("STORECONFIG_OUTPUT_UTF8", "1"));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(results[i].err, "storeconfig-cli: unknown command \"" + cases[i].shown +
-                                  "\"; the commands are show, get, set, check\n");
+                                  "\"; the commands are show, get, set, check, apply\n");
   }
   EXPECT_EQ(refused.err,
             "storeconfig-cli: STORENAME: the character \"?\" cannot be stored in config.ini (code "
@@ -828,7 +994,7 @@ TEST_F(Cli, ADirWithABackslashBeforeItsClosingQuote) {
       {"quoted_words_after_it", "--dir \"" + store + "\\\" get \"DATABASEL\"", 0, "pos\n", ""},
       {"an_unknown_command_after_it", "--dir \"" + store + "\\\" frobnicate", 2, "",
        "storeconfig-cli: unknown command \"frobnicate\"; the commands are show, get, set, "
-       "check\n"},
+       "check, apply\n"},
       // What needs no rereading.
       {"written_with_a_final_dot", "--dir \"" + store + "\\.\" get STORENAME", 0, "南京路店\n", ""},
       {"written_without_a_final_backslash", "--dir \"" + store + "\" get STORENAME", 0,
@@ -942,7 +1108,8 @@ TEST_F(Cli, HelpForTheWholeAndEachCommand) {
                                              {"show", "--help"},
                                              {"get", "--help"},
                                              {"set", "--help"},
-                                             {"check", "--help"}}) {
+                                             {"check", "--help"},
+                                             {"apply", "--help"}}) {
     const Result r = ::Cli(args);
     EXPECT_EQ(r.code, 0);
     EXPECT_NE(r.out.find("Usage: storeconfig-cli"), std::string::npos) << r.out;

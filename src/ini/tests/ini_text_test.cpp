@@ -157,6 +157,43 @@ TEST(Ini, HasSection) {
   EXPECT_FALSE(HasSection("", "server"));
 }
 
+// What is no INI text, and what is: a file of a disk's garbage or a
+// program's binary against a file that is short, odd or empty.
+TEST(Ini, WhyNoIniText) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> why;
+  };
+  const std::string nul_reason = "it holds NUL bytes";
+  const std::string lines_reason = "not one of its lines is a section or a key";
+  const Case cases[] = {
+      {"empty", "", std::nullopt},
+      {"blank lines", " \r\n\t\n\n", std::nullopt},
+      {"comments alone", "; kept for later\r\n;[server]\r\n", std::nullopt},
+      {"a section alone", "[server]", std::nullopt},
+      {"a key outside any section", "DATABASEL=pos\n", std::nullopt},
+      {"a key after garbage", "garbage\x01\x02\nUNITNAME=u\n", std::nullopt},
+      {"an empty value", " K = \n", std::nullopt},
+      {"all NUL bytes", std::string(64, '\0'), nul_reason},
+      {"a NUL among good lines", std::string("[server]\r\nDATABASEL=p\0s\r\n", 23), nul_reason},
+      {"text without a key", "this is a letter\r\nnot a settings file\r\n", lines_reason},
+      {"an equals sign without a name", " =value\n", lines_reason},
+      {"a bracket that does not close", "[server\n", lines_reason},
+      {"binary bytes",
+       "\x7f"
+       "ELF\x02\x01\x01\xff\xfe",
+       lines_reason},
+  };
+  for (const Case& c : cases) {
+    const auto why = WhyNoIniText(c.text);
+    EXPECT_EQ(why ? std::optional<std::string>(*why) : std::nullopt, c.why) << c.name;
+  }
+  // A section's closing bracket as the trail byte of a character is none.
+  EXPECT_EQ(WhyNoIniText("[" + kTrailBracket + "\n"), lines_reason);
+  EXPECT_EQ(WhyNoIniText("[" + kTrailBracket + "\n", Encoding::kUtf8), std::nullopt);
+}
+
 // A line break or NUL would add lines to the file: refused, naming the key.
 // (The settings refuse such a value first, in the operator's words.)
 TEST(Ini, RefusesLineBreaksAndNul) {
