@@ -63,10 +63,12 @@ int main(int argc, char* argv[]) {
   };
   add_dir(&app);
 
-  const std::vector<cli::Command> commands = cli::AddCommands(app, add_dir);
+  std::vector<cli::Command> commands;
   std::string command_names;
-  for (const cli::Command& command : commands) {
-    command_names.append(command_names.empty() ? "" : ", ").append(command.app->get_name());
+  for (const cli::CommandSpec* spec : cli::Commands()) {
+    commands.push_back(
+        spec->add_options(app.add_subcommand(spec->name, spec->description), add_dir));
+    command_names.append(command_names.empty() ? "" : ", ").append(spec->name);
   }
   if (const auto word = CommandWord(arguments.argc(), arguments.argv())) {
     if (std::none_of(commands.begin(), commands.end(), [&](const cli::Command& command) {

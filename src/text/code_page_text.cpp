@@ -5,6 +5,7 @@
 
 #include "platform/code_page.h"
 #include "platform/converter.h"
+#include "platform/path_encoding.h"
 
 namespace text {
 namespace {
@@ -86,9 +87,9 @@ std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* 
 }
 
 std::u16string MessageToUnicode(std::string_view message) {
-#ifndef _WIN32
-  if (auto utf8 = settings::converter::DecodeUtf8(message)) return *std::move(utf8);
-#endif
+  if (settings::path_encoding::PathsAreUtf8()) {
+    if (auto utf8 = settings::converter::DecodeUtf8(message)) return *std::move(utf8);
+  }
   return ToUnicode(message);
 }
 

@@ -8,11 +8,11 @@
 
 #include "cli/commands/command.h"
 #include "cli/commands/loaded_settings.h"
+#include "cli/commands/set_ownership.h"
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
 #include "cli/usage_error.h"
 #include "platform/file_io.h"
-#include "platform/ownership.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
@@ -25,41 +25,12 @@ namespace {
 struct SetOptions {
   std::vector<std::string> assignments;
   bool dry_run = false;
-  std::string owner;
-  std::string group;
-  std::string mode;
+  OwnershipOptions ownership;
 };
-
-#ifndef _WIN32
-// The owner, group and mode the options name, each checked before anything
-// is written.
-settings::file_io::Ownership WantedOwnership(const SetOptions& options) {
-  settings::file_io::Ownership wanted;
-  if (!options.owner.empty()) {
-    wanted.owner = settings::file_io::UserId(options.owner);
-    if (!wanted.owner) throw UsageError("--owner: there is no user " + options.owner);
-  }
-  if (!options.group.empty()) {
-    wanted.group = settings::file_io::GroupId(options.group);
-    if (!wanted.group) throw UsageError("--group: there is no group " + options.group);
-  }
-  if (!options.mode.empty()) {
-    const std::string& mode = options.mode;
-    if (mode.size() > 5 || mode.find_first_not_of("01234567") != std::string::npos ||
-        std::stoul(mode, nullptr, 8) > 07777) {
-      throw UsageError("--mode: " + mode + " is no mode; give it in octal, as 0640 or 0664");
-    }
-    wanted.mode = static_cast<std::uint32_t>(std::stoul(mode, nullptr, 8));
-  }
-  return wanted;
-}
-#endif
 
 int Set(const settings::file_io::File& file, const SetOptions& options, std::ostream& out) {
   const std::vector<std::string>& assignments = options.assignments;
-#ifndef _WIN32
-  const settings::file_io::Ownership wanted = WantedOwnership(options);
-#endif
+  const settings::file_io::Ownership wanted = WantedOwnership(options.ownership);
   std::map<std::string, std::string, std::less<>> changes;  // code page 936 bytes
   std::vector<std::string> from_input;
   for (const std::string& assignment : assignments) {
@@ -106,47 +77,30 @@ int Set(const settings::file_io::File& file, const SetOptions& options, std::ost
     const bool changed = std::find(written.begin(), written.end(), setting.key) != written.end();
     out << (changed ? "changed   " : "unchanged ") << setting.key << '\n';
   }
-#ifndef _WIN32
-  const settings::file_io::OwnershipChanged given =
-      settings::file_io::ApplyOwnership(file, wanted, options.dry_run);
-  const auto line = [&out](bool asked, bool changed, std::string_view what) {
-    if (asked) out << (changed ? "changed   " : "unchanged ") << what << '\n';
-  };
-  line(wanted.owner.has_value(), given.owner, "owner");
-  line(wanted.group.has_value(), given.group, "group");
-  line(wanted.mode.has_value(), given.mode, "mode");
-#endif
+  GiveOwnership(file, wanted, options.dry_run, out);
   return 0;
 }
 
-}  // namespace
-
-Command AddSetCommand(CLI::App& app, const AddCommonOptions& common) {
+Command AddSetOptions(CLI::App* set, const AddCommonOptions& common) {
   auto options = std::make_shared<SetOptions>();
-  CLI::App* set = app.add_subcommand(
-      "set",
-      "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
-      "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "
-      "(from a prompt without echo on a terminal)");
   set->add_option("KEY=VALUE", options->assignments,
                   "A setting and its new value, or SERVERIPL/USERPASSL")
       ->required();
   set->add_flag("--dry-run", options->dry_run, "Print what would change, and write nothing");
-#ifndef _WIN32
-  set->add_option("--owner", options->owner,
-                  "Give config.ini this owner (a user's name or number) after the change")
-      ->type_name("USER");
-  set->add_option("--group", options->group,
-                  "Give config.ini this group (a name or number) after the change")
-      ->type_name("GROUP");
-  set->add_option("--mode", options->mode,
-                  "Give config.ini these permission bits (octal, as 0664) after the change")
-      ->type_name("MODE");
-#endif
+  AddOwnershipOptions(*set, options->ownership);
   common(set);
   return {set, [options](const settings::file_io::Folder& folder) {
             return Set(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
+
+}  // namespace
+
+const CommandSpec kSetCommand{
+    "set",
+    "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
+    "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "
+    "(from a prompt without echo on a terminal)",
+    &AddSetOptions};
 
 }  // namespace cli

@@ -1,0 +1,33 @@
+// The owner, group and mode that set gives config.ini after the change,
+// where the system has them: on Windows a file's access list stays as the
+// folder gives it, and set takes no such options.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <ostream>
+#include <string>
+
+#include "platform/file_io.h"
+#include "platform/ownership.h"
+
+namespace cli {
+
+struct OwnershipOptions {
+  std::string owner;
+  std::string group;
+  std::string mode;
+};
+
+// Adds --owner, --group and --mode to `set`, into `options`.
+void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options);
+
+// The owner, group and mode the options name, each checked before anything
+// is written; throws UsageError.
+settings::file_io::Ownership WantedOwnership(const OwnershipOptions& options);
+
+// Gives `file` what `wanted` names (with `dry_run`, nothing) and prints
+// "changed   owner" or "unchanged owner" (group, mode) for each asked.
+void GiveOwnership(const settings::file_io::File& file, const settings::file_io::Ownership& wanted,
+                   bool dry_run, std::ostream& out);
+
+}  // namespace cli

@@ -1,0 +1,53 @@
+#include <string_view>
+
+#include "cli/commands/set_ownership.h"
+#include "cli/usage_error.h"
+
+namespace cli {
+
+void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options) {
+  set.add_option("--owner", options.owner,
+                 "Give config.ini this owner (a user's name or number) after the change")
+      ->type_name("USER");
+  set.add_option("--group", options.group,
+                 "Give config.ini this group (a name or number) after the change")
+      ->type_name("GROUP");
+  set.add_option("--mode", options.mode,
+                 "Give config.ini these permission bits (octal, as 0664) after the change")
+      ->type_name("MODE");
+}
+
+settings::file_io::Ownership WantedOwnership(const OwnershipOptions& options) {
+  settings::file_io::Ownership wanted;
+  if (!options.owner.empty()) {
+    wanted.owner = settings::file_io::UserId(options.owner);
+    if (!wanted.owner) throw UsageError("--owner: there is no user " + options.owner);
+  }
+  if (!options.group.empty()) {
+    wanted.group = settings::file_io::GroupId(options.group);
+    if (!wanted.group) throw UsageError("--group: there is no group " + options.group);
+  }
+  if (!options.mode.empty()) {
+    const std::string& mode = options.mode;
+    if (mode.size() > 5 || mode.find_first_not_of("01234567") != std::string::npos ||
+        std::stoul(mode, nullptr, 8) > 07777) {
+      throw UsageError("--mode: " + mode + " is no mode; give it in octal, as 0640 or 0664");
+    }
+    wanted.mode = static_cast<std::uint32_t>(std::stoul(mode, nullptr, 8));
+  }
+  return wanted;
+}
+
+void GiveOwnership(const settings::file_io::File& file, const settings::file_io::Ownership& wanted,
+                   bool dry_run, std::ostream& out) {
+  const settings::file_io::OwnershipChanged given =
+      settings::file_io::ApplyOwnership(file, wanted, dry_run);
+  const auto line = [&out](bool asked, bool changed, std::string_view what) {
+    if (asked) out << (changed ? "changed   " : "unchanged ") << what << '\n';
+  };
+  line(wanted.owner.has_value(), given.owner, "owner");
+  line(wanted.group.has_value(), given.group, "group");
+  line(wanted.mode.has_value(), given.mode, "mode");
+}
+
+}  // namespace cli

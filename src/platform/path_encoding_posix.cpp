@@ -1,0 +1,7 @@
+#include "platform/path_encoding.h"
+
+namespace settings::path_encoding {
+
+bool PathsAreUtf8() { return true; }
+
+}  // namespace settings::path_encoding
