@@ -30,6 +30,7 @@ build_packages="
 # The tests, the benchmarks, the Windows build under Wine, the packages.
 test_packages="
   clang-format
+  strace
   libgtest-dev
   libgmock-dev
   googletest

@@ -70,7 +70,9 @@ bool IniSnapshot::HasSection(std::string_view section) const {
   return ini::HasSection(text_, file_encoding::CodePageToUtf8(section), ini::Encoding::kUtf8);
 }
 
-IniEdit::IniEdit(file_io::File file) : file_(std::move(file)) {
+IniEdit::IniEdit(file_io::File file) : IniEdit(std::move(file), true) {}
+
+IniEdit::IniEdit(file_io::File file, bool check_writable) : file_(std::move(file)) {
   // A save cut off before is finished first: the edit starts from a whole file.
   file_io::FinishInterruptedSave(file_);
   // Room for six values and their lines, so that setting them moves nothing.
@@ -78,7 +80,7 @@ IniEdit::IniEdit(file_io::File file) : file_(std::move(file)) {
   // What cannot be read cannot be kept: the edit is refused rather than
   // lose it, with the read's failure ("Unable to read …").
   std::optional<std::string> contents = file_io::ReadFile(file_, kRoom);
-  file_io::CheckWritable(file_);
+  if (check_writable) file_io::CheckWritable(file_);
   text_ = std::move(contents).value_or("");
   kind_ = file_encoding::Detect(text_);
   if (kind_ != file_encoding::Kind::kCodePage936) text_ = Utf8Text(text_, kind_);
@@ -101,6 +103,15 @@ void IniEdit::WriteString(std::string_view section, std::string_view key, std::s
   }
   ini::SetValue(text_, section_text, key_text, file_encoding::CodePageToUtf8(value),
                 ini::Encoding::kUtf8);
+}
+
+std::optional<std::string> IniEdit::Find(std::string_view section, std::string_view key) const {
+  auto value = FindAsStored(text_, kind_, section, key);
+  if (value && kind_ != file_encoding::Kind::kCodePage936) {
+    value = file_encoding::Utf8ToCodePage(*value);
+  }
+  if (value && value->size() > ini::kMaxValueLength) value->resize(ini::kMaxValueLength);
+  return value;
 }
 
 bool IniEdit::Holds(std::string_view section, std::string_view key) const {

@@ -98,17 +98,15 @@ std::vector<std::string_view> SetSettings(
     const file_io::File& file, const std::map<std::string, std::string, std::less<>>& values,
     bool dry_run) {
   const file_io::FileLock lock(file);
-  if (!dry_run) file_io::RemoveLeftovers(file);
-  // What changes, decided on one read; that copy of the file is gone
-  // before the edit reads its own, so that a large file is held once.
+  // What changes, decided on one read: for a change, the edit's own, so
+  // that the file is read once and held once.
   std::vector<std::pair<const SettingInfo*, std::string>> changes;
-  {
-    const IniSnapshot ini(file);
+  const auto decide = [&](const auto& read) {
     for (const SettingInfo& setting : kSettingTable) {
       const auto given = values.find(setting.key);
       if (given == values.end()) continue;
       std::string text = Trim(given->second);
-      if (const auto present = ini.Find(setting.section, setting.key)) {
+      if (const auto present = read.Find(setting.section, setting.key)) {
         std::optional<std::string> clear;
         try {
           clear = ClearText(setting, *present);
@@ -119,10 +117,11 @@ std::vector<std::string_view> SetSettings(
       }
       changes.emplace_back(&setting, std::move(text));
     }
-  }
+  };
   std::vector<std::string_view> written;
-  if (changes.empty()) return written;
   if (dry_run) {
+    decide(IniSnapshot(file));
+    if (changes.empty()) return written;
     for (const auto& [setting, text] : changes) {
       StoredForm(*setting, text);  // refused as the write would refuse it
       written.push_back(setting->key);
@@ -130,7 +129,11 @@ std::vector<std::string_view> SetSettings(
     file_io::CheckWritable(file);
     return written;
   }
-  IniEdit edit(file);
+  file_io::RemoveLeftovers(file);
+  IniEdit edit(file, false);
+  decide(edit);
+  if (changes.empty()) return written;
+  file_io::CheckWritable(file);
   for (const auto& [setting, text] : changes) {
     edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
     written.push_back(setting->key);

@@ -1,7 +1,8 @@
 // The commands of storeconfig-cli. Each is one unit: it names itself with
 // its help, adds its options to the command line, and runs on config.ini in
 // the store's folder, held open from before the command starts (the current
-// directory, or the one --dir names).
+// directory, or the one --dir names). Only the command a run names gets its
+// options, so that a run builds no more of the command line than it reads.
 // A run returns the exit code: 0 done, 1 a failure, 2 (by UsageError) a
 // command line it cannot act on.
 #pragma once

@@ -3,7 +3,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <clocale>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 
@@ -11,7 +13,40 @@
 
 namespace cli::system {
 
+namespace {
+
+// The locale the environment names for the character set: LC_ALL, else
+// LC_CTYPE, else LANG, the first that is set and not empty ("" for none).
+std::string_view CharacterSetLocale() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+// Whether `name` says that its character set is no code page 936 without
+// the locale's files: the C locale, or a name that spells its character
+// set as UTF-8. Loading the locale costs a read of its files (and of the
+// alias list, for a name the locale archive lacks) that the answer does
+// not need then.
+bool PlainlyNotCodePage936(std::string_view name) {
+  if (name.empty() || name == "C" || name == "POSIX") return true;
+  if (name.find('/') != std::string_view::npos) return false;  // a locale's folder
+  const std::size_t dot = name.find('.');
+  if (dot == std::string_view::npos) return false;  // zh_CN is GB2312
+  std::string codeset;
+  for (const char c : name.substr(dot + 1, name.find('@', dot) - dot - 1)) {
+    if (c != '-' && c != '_')
+      codeset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return codeset == "utf8";
+}
+
+}  // namespace
+
 bool LocaleIsCodePage936() {
+  if (PlainlyNotCodePage936(CharacterSetLocale())) return false;
   if (std::setlocale(LC_CTYPE, "") == nullptr) return false;
   const std::string_view codeset = ::nl_langinfo(CODESET);
   return codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936";
