@@ -22,6 +22,8 @@
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
+using namespace storeconfig;
+
 namespace {
 
 class ScratchDir {
@@ -168,8 +170,8 @@ void BM_IniTextInMemory(benchmark::State& state) {
   while (text.size() + line.size() <= static_cast<std::size_t>(state.range(0))) text += line;
   text += "[server]\r\nDATABASEL=pos\r\n[unitsinfo]\r\nUNITNAME=unit\r\n";
   for (auto _ : state) {
-    benchmark::DoNotOptimize(settings::ini::FindValue(text, "unitsinfo", "UNITNAME"));
-    benchmark::DoNotOptimize(settings::ini::WithValue(text, "server", "DATABASEL", "shop"));
+    benchmark::DoNotOptimize(ini::FindValue(text, "unitsinfo", "UNITNAME"));
+    benchmark::DoNotOptimize(ini::WithValue(text, "server", "DATABASEL", "shop"));
   }
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -196,7 +198,7 @@ void BM_LookupAgainstSet(benchmark::State& state) {
   std::filesystem::create_directories(deep);
   std::filesystem::current_path(deep);
   WriteConfig(0);
-  const settings::file_io::Path file = deep / "config.ini";
+  const platform::Path file = deep / "config.ini";
   std::vector<double> sets;
   std::vector<double> lookups;
   int round = 0;
@@ -206,7 +208,7 @@ void BM_LookupAgainstSet(benchmark::State& state) {
     sets.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     state.PauseTiming();
     const auto lookup_start = Clock::now();
-    const settings::file_io::File found(file);
+    const platform::File found(file);
     benchmark::DoNotOptimize(&found);
     lookups.push_back(std::chrono::duration<double>(Clock::now() - lookup_start).count());
     state.ResumeTiming();
@@ -226,9 +228,9 @@ void BM_InPlaceRewriteAgainstTheFloor(benchmark::State& state) {
   const std::string old_bytes = FileBytes("config.ini");
   std::string new_bytes = old_bytes;
   new_bytes.back() = 'X';
-  const settings::file_io::File file{settings::file_io::Path("config.ini")};
+  const platform::File file{platform::Path("config.ini")};
   AgainstTheFloor(state, false, [&] {
-    settings::file_io::detail::RewriteInPlace(file, new_bytes);
+    platform::detail::RewriteInPlace(file, new_bytes);
     new_bytes.back() = new_bytes.back() == 'X' ? 'Y' : 'X';
   });
   state.counters["file_bytes"] = static_cast<double>(old_bytes.size());

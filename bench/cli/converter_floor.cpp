@@ -1,5 +1,7 @@
 // The floor of a program that converts one code page 936 character with
 // the store's converter (the C library's here) and does nothing else.
-#include "platform/converter.h"
+#include "encodings/converter.h"
 
-int main() { return settings::converter::DecodeCodePage("\xB5\xA5") ? 0 : 1; }
+using namespace storeconfig;
+
+int main() { return encodings::DecodeCodePage("\xB5\xA5") ? 0 : 1; }

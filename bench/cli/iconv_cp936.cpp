@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/converter.h"
+#include "encodings/converter.h"
+
+using namespace storeconfig;
 
 namespace {
 
@@ -57,7 +59,7 @@ int main() {
   int codes = 0, agree = 0, private_use = 0, other = 0;
   const auto compare = [&](const std::string& bytes) {
     ++codes;
-    const auto windows = settings::converter::DecodeCodePage(bytes);
+    const auto windows = encodings::DecodeCodePage(bytes);
     const auto c_library = Read(reader, bytes);
     if (windows == c_library) {
       ++agree;
@@ -82,7 +84,7 @@ int main() {
     if (unit >= 0xD800 && unit < 0xE000) continue;
     ++characters;
     const char16_t character = static_cast<char16_t>(unit);
-    const auto windows = settings::converter::EncodeCodePage(std::u16string_view(&character, 1));
+    const auto windows = encodings::EncodeCodePage(std::u16string_view(&character, 1));
     const auto c_library = Write(writer, character);
     if (windows == c_library) {
       ++written_alike;

@@ -24,6 +24,8 @@
 #include "settings/location.h"
 #include "settings/settings.h"
 
+using namespace storeconfig;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -5,6 +5,8 @@
 #include "form/description.h"
 #include "win32/window_font.h"
 
+using namespace storeconfig;
+
 namespace {
 
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

@@ -14,6 +14,8 @@
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
+using namespace storeconfig;
+
 namespace {
 
 struct Search {

@@ -6,7 +6,7 @@
 
 #include "platform/file_io.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 // Why `dir` is no folder to act in ("there is no folder …", "… is not a
 // folder"), or "" where it is one.
@@ -15,6 +15,6 @@ std::string FolderProblem(const std::string& dir);
 // The folder `dir` names (the current one where it is empty), held open
 // for the command; where a link of another user stands on its way, each
 // command's read or write refuses it, naming the link.
-settings::file_io::Folder OpenFolder(const std::string& dir);
+platform::Folder OpenFolder(const std::string& dir);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

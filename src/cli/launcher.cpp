@@ -14,7 +14,7 @@
 #include "settings/location.h"
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string LauncherName() { return text::ToUtf8(form::kCaption); }
 namespace {
@@ -66,7 +66,7 @@ void MakeFolders(const std::filesystem::path& folder) {
   std::error_code error;
   if (std::filesystem::is_directory(folder, error)) return;
   if (std::filesystem::exists(folder, error)) {
-    settings::file_io::FailWrite(folder, "it is not a folder");
+    platform::FailWrite(folder, "it is not a folder");
   }
   if (folder.has_parent_path() && folder.parent_path() != folder) MakeFolders(folder.parent_path());
   std::filesystem::create_directory(folder, error);
@@ -74,7 +74,7 @@ void MakeFolders(const std::filesystem::path& folder) {
     std::filesystem::permissions(folder, std::filesystem::perms(0755),
                                  std::filesystem::perm_options::replace, error);
   }
-  if (error) settings::file_io::FailWrite(folder, error.message());
+  if (error) platform::FailWrite(folder, error.message());
 }
 
 }  // namespace
@@ -116,10 +116,10 @@ int Launcher(const std::filesystem::path& store, const std::string& name, const 
   const std::filesystem::path file = menu / LauncherFileName(folder);
 
   const std::string entry = LauncherEntry(folder, name);
-  const bool same = settings::file_io::ReadFile(file) == entry;
-  if (!same) settings::file_io::ReplaceFile(file, entry);
+  const bool same = platform::ReadFile(file) == entry;
+  if (!same) platform::ReplaceFile(file, entry);
   out << (same ? "unchanged " : "changed   ") << MessageToTerminal(file.string()) << '\n';
   return 0;
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

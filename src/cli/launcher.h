@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // The name an entry shows by default: the window's caption, in UTF-8.
 std::string LauncherName();
@@ -27,4 +27,4 @@ std::string LauncherFileName(const std::string& folder);
 int Launcher(const std::filesystem::path& store, const std::string& name, const std::string& output,
              std::ostream& out);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -5,7 +5,7 @@
 #include <streambuf>
 #include <string>
 
-namespace cli {
+namespace storeconfig::cli {
 
 class LineBuffer : public std::streambuf {
  protected:
@@ -36,4 +36,4 @@ class LineBuffer : public std::streambuf {
   std::string pending_;
 };
 
-}  // namespace cli
+}  // namespace storeconfig::cli

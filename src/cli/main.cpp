@@ -16,6 +16,8 @@
 #include "platform/errors.h"
 #include "settings/value_rules.h"
 
+using namespace storeconfig;
+
 namespace {
 
 // The command named on the command line, if any: the first word that is no
@@ -120,12 +122,13 @@ int main(int argc, char* argv[]) {
     std::cerr << "storeconfig-cli: " << cli::RefusalText(e) << '\n';
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(settings::FailureMessage(e)) << '\n';
+    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(storeconfig::FailureMessage(e))
+              << '\n';
     return 1;
   } catch (...) {
     // A fault of the tool's own: the standard library's words would tell
     // the operator nothing.
-    std::cerr << "storeconfig-cli: " << settings::kUnknownFailure << '\n';
+    std::cerr << "storeconfig-cli: " << storeconfig::kUnknownFailure << '\n';
     return 1;
   }
 }

@@ -3,7 +3,7 @@
 #include "cli/system/arguments.h"
 #include "cli/system/console.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 ProgramArguments::ProgramArguments(int argc, char* argv[])
     : code_page_(system::LocaleIsCodePage936()),
@@ -15,4 +15,4 @@ ProgramArguments::ProgramArguments(int argc, char* argv[])
 
 ProgramArguments::~ProgramArguments() = default;
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -7,7 +7,7 @@
 #include "cli/system/output.h"
 #include "cli/terminal_charset.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 // The program's arguments as UTF-8 (see system::CommandLine). For its
 // lifetime, the output goes out as the system's programs write (see
@@ -35,4 +35,4 @@ class ProgramArguments {
   system::SystemOutput output_;
 };
 
-}  // namespace cli
+}  // namespace storeconfig::cli

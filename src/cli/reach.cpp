@@ -2,7 +2,7 @@
 
 #include "cli/system/socket.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 Reach TryConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout) {
   if (!system::SocketsReady()) return Reach::kFailed;
@@ -20,4 +20,4 @@ Reach TryConnect(const std::string& host, std::uint16_t port, std::chrono::milli
   return outcome;
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

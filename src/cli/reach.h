@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // How long check --reach waits for the server to answer.
 inline constexpr std::chrono::milliseconds kReachTimeout{3000};
@@ -23,4 +23,4 @@ enum class Reach {
 // spent. Nothing is sent over the connection.
 Reach TryConnect(const std::string& host, std::uint16_t port, std::chrono::milliseconds timeout);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

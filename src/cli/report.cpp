@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-namespace cli {
+namespace storeconfig::cli {
 // The names the documents and the lines give each state and subject.
 NLOHMANN_JSON_SERIALIZE_ENUM(SettingReport::State, {{SettingReport::State::kLoads, "loads"},
                                                     {SettingReport::State::kMissing, "missing"},
@@ -69,4 +69,4 @@ void WriteCheckJson(const std::string& file, const std::vector<Finding>& finding
   Write(document, out);
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

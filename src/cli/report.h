@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // The version of the JSON documents' layout; a change that a reader could
 // trip over raises it.
@@ -43,4 +43,4 @@ void WriteShowJson(const std::string& file, const std::vector<SettingReport>& se
 void WriteCheckJson(const std::string& file, const std::vector<Finding>& findings,
                     std::ostream& out);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

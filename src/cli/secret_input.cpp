@@ -7,10 +7,10 @@
 
 #include "cli/system/console.h"
 #include "cli/usage_error.h"
-#include "ini/file_encoding.h"
+#include "encodings/file_encoding.h"
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // Where `bytes` hold NUL bytes, all at odd offsets or all at even ones, as
@@ -36,7 +36,7 @@ std::string_view UnmarkedUtf16(std::string_view bytes) {
 std::string DecodeInput(std::string bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) return bytes.substr(3);
   if (bytes.starts_with("\xFF\xFE")) {
-    return settings::file_encoding::Utf16LeToUtf8(std::string_view(bytes).substr(2));
+    return encodings::file_encoding::Utf16LeToUtf8(std::string_view(bytes).substr(2));
   }
   if (bytes.starts_with("\xFE\xFF")) {
     throw UsageError("standard input is UTF-16BE; save it as UTF-16 (little-endian) or UTF-8");
@@ -114,4 +114,4 @@ std::string ReadSecret(std::string_view key) {
 
 bool MoreInput() { return !system::InputIsTerminal() && Piped().More(); }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // One line of standard input, without its line end; from a prompt that does
 // not echo when standard input is a terminal. Input that is no terminal is
@@ -16,4 +16,4 @@ std::string ReadSecret(std::string_view key);
 // so far.
 bool MoreInput();
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -6,7 +6,7 @@
 #include "cli/line_buffer.h"
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string TerminalToUtf8(std::string_view code_page_bytes) {
   if (!text::IsCodePageText(code_page_bytes)) return std::string(code_page_bytes);
@@ -103,4 +103,4 @@ CodePageTerminal::CodePageTerminal(bool active)
 
 CodePageTerminal::~CodePageTerminal() = default;
 
-}  // namespace cli
+}  // namespace storeconfig::cli

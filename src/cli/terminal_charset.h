@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // Code page 936 text as UTF-8; bytes that are no such text stay as they are.
 std::string TerminalToUtf8(std::string_view code_page_bytes);
@@ -32,4 +32,4 @@ class CodePageTerminal {
   std::unique_ptr<Buffers> buffers_;
 };
 
-}  // namespace cli
+}  // namespace storeconfig::cli

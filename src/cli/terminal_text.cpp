@@ -2,10 +2,10 @@
 
 #include "cli/system/console.h"
 #include "cli/usage_error.h"
+#include "settings/value_rules.h"
 #include "text/code_page_text.h"
-#include "text/save_check.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string ToTerminal(std::string_view code_page_bytes) {
   return text::ToUtf8(text::ToUnicode(code_page_bytes));
@@ -68,7 +68,7 @@ std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& set
                        ": a value holds no control characters (but the tab)");
     }
   }
-  return text::SavableBytes(setting, *unicode);
+  return settings::SavableBytes(setting, *unicode);
 }
 
 std::string RefusalText(const settings::ValueRefused& refusal) {
@@ -89,4 +89,4 @@ std::string RefusalText(const settings::ValueRefused& refusal) {
   return key + ": " + what + " cannot be stored in config.ini (code page 936)";
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

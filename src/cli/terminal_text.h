@@ -7,7 +7,7 @@
 #include "settings/settings_file.h"
 #include "settings/value_rules.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string ToTerminal(std::string_view code_page_bytes);
 
@@ -44,4 +44,4 @@ std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& set
 // What the command line says of a refused value.
 std::string RefusalText(const settings::ValueRefused& refusal);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace cli {
+namespace storeconfig::cli {
 
 // A command line the program cannot act on: exit code 2, nothing written.
 class UsageError : public std::runtime_error {
@@ -10,4 +10,4 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace cli
+}  // namespace storeconfig::cli

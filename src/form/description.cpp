@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
 constexpr bool IdsFollowTheTable() {
@@ -46,4 +46,4 @@ std::array<ControlId, kTabStopCount> TabOrder() {
   return order;
 }
 
-}  // namespace form
+}  // namespace storeconfig::form

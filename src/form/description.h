@@ -11,7 +11,7 @@
 
 #include "settings/settings_file.h"
 
-namespace form {
+namespace storeconfig::form {
 
 inline constexpr std::u16string_view kCaption = u"系统配置";
 inline constexpr int kClientWidth = 321;
@@ -116,4 +116,4 @@ inline constexpr std::size_t kTabStopCount = static_cast<std::size_t>(
 // The controls that take the focus, in tab order.
 std::array<ControlId, kTabStopCount> TabOrder();
 
-}  // namespace form
+}  // namespace storeconfig::form

@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-namespace form {
+namespace storeconfig::form {
 
 // Builds a window of class F from `arguments` into `reference`, hands it to
 // `adopt` (its owner from then on) and runs its FormCreate through
@@ -31,4 +31,4 @@ F* CreateForm(F*& reference, Adopt&& adopt, RunHandler&& run_handler, Arguments&
   return form;
 }
 
-}  // namespace form
+}  // namespace storeconfig::form

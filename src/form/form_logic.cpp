@@ -5,10 +5,10 @@
 
 #include "settings/location.h"
 #include "settings/settings_file.h"
+#include "settings/value_rules.h"
 #include "text/code_page_text.h"
-#include "text/save_check.h"
 
-namespace form {
+namespace storeconfig::form {
 
 void FillFields(FormView& view) {
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
@@ -35,7 +35,7 @@ void SaveFields(FormView& view) {
     const FormView::Loaded& loaded = view.loaded_[field];
     const std::u16string text = view.FieldText(field);
     // A value the window never had whole is not saved over the file's.
-    bytes[i] = text == loaded.text ? loaded.whole : text::SavableBytes(setting, text);
+    bytes[i] = text == loaded.text ? loaded.whole : settings::SavableBytes(setting, text);
   }
   settings::SaveSettings(settings::ConfigFilePath(), [&bytes](std::string_view key) {
     return bytes[static_cast<std::size_t>(settings::FindSetting(key) -
@@ -44,4 +44,4 @@ void SaveFields(FormView& view) {
   view.ShowMessage(kSavedMessage);
 }
 
-}  // namespace form
+}  // namespace storeconfig::form

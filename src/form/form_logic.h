@@ -8,7 +8,7 @@
 
 #include "form/description.h"
 
-namespace form {
+namespace storeconfig::form {
 
 // A window built from the description, as the handlers see it.
 class FormView {
@@ -51,4 +51,4 @@ void FillFields(FormView& view);
 // what the file holds at the moment of the save.
 void SaveFields(FormView& view);
 
-}  // namespace form
+}  // namespace storeconfig::form

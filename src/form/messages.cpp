@@ -1,11 +1,11 @@
 #include "form/messages.h"
 
+#include "encodings/converter.h"
 #include "form/description.h"
-#include "platform/converter.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
 std::u16string Quoted(std::u16string_view text) { return u"“" + std::u16string(text) + u"”"; }
@@ -37,7 +37,7 @@ std::u16string OperatorMessage(const std::exception_ptr& failure) {
   } catch (const std::exception& e) {
     return text::MessageToUnicode(e.what());
   } catch (...) {
-    return text::MessageToUnicode(settings::kUnknownFailure);
+    return text::MessageToUnicode(storeconfig::kUnknownFailure);
   }
 }
 
@@ -54,7 +54,7 @@ std::u16string ApplicationTitle(std::u16string_view program_file, char16_t separ
   name = name.substr(0, name.find(u'.'));
   if (name.empty()) return {};
   std::u16string title(1, name.front());
-  return title.append(settings::converter::ToLower(name.substr(1)));
+  return title.append(encodings::ToLower(name.substr(1)));
 }
 
-}  // namespace form
+}  // namespace storeconfig::form

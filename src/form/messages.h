@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace form {
+namespace storeconfig::form {
 
 // What the operator is told when the system makes no window for the form.
 inline constexpr std::string_view kWindowFailure = "The application window cannot be created";
@@ -23,4 +23,4 @@ std::u16string ErrorBoxText(std::u16string_view message);
 // the first through the system's lower-case mapping.
 std::u16string ApplicationTitle(std::u16string_view program_file, char16_t separator);
 
-}  // namespace form
+}  // namespace storeconfig::form

@@ -1,8 +1,8 @@
-#include "ini/file_encoding.h"
+#include "encodings/file_encoding.h"
 
 #include <cstdint>
 
-namespace settings::file_encoding {
+namespace storeconfig::encodings::file_encoding {
 
 Kind Detect(std::string_view file) {
   if (file.starts_with("\xEF\xBB\xBF")) return Kind::kUtf8;
@@ -115,4 +115,4 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
   return out;
 }
 
-}  // namespace settings::file_encoding
+}  // namespace storeconfig::encodings::file_encoding

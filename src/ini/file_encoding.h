@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::file_encoding {
+namespace storeconfig::encodings::file_encoding {
 
 enum class Kind { kCodePage936, kUtf8, kUtf16Le };
 
@@ -24,4 +24,4 @@ std::string Utf8ToCodePage(std::string_view utf8);
 std::string Utf16LeToUtf8(std::string_view utf16le);
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
-}  // namespace settings::file_encoding
+}  // namespace storeconfig::encodings::file_encoding

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "ini/file_encoding.h"
+#include "encodings/file_encoding.h"
 #include "platform/file_io.h"
 
-namespace settings {
+namespace storeconfig::ini {
 
 // The file as one read found it: every value is taken from the same
 // version of the file, however others replace it meanwhile, as the Windows
@@ -17,7 +17,7 @@ namespace settings {
 class IniSnapshot {
  public:
   // Throws EIniFileException when the file exists but cannot be read.
-  explicit IniSnapshot(const file_io::File& file);
+  explicit IniSnapshot(const platform::File& file);
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
@@ -28,16 +28,16 @@ class IniSnapshot {
   // Whether the file was there to be read.
   bool Exists() const { return exists_; }
   // What the read found of a save that was cut off, and did about it.
-  const file_io::Recovery& Recovery() const { return recovery_; }
+  const platform::Recovery& Recovery() const { return recovery_; }
   // How the file marks its encoding, and its text (an unmarked file's bytes
   // as they stand).
-  file_encoding::Kind Encoding() const { return kind_; }
+  encodings::file_encoding::Kind Encoding() const { return kind_; }
   const std::string& Text() const { return text_; }
 
  private:
-  file_io::Recovery recovery_;
+  platform::Recovery recovery_;
   bool exists_ = false;
-  file_encoding::Kind kind_ = file_encoding::Kind::kCodePage936;
+  encodings::file_encoding::Kind kind_ = encodings::file_encoding::Kind::kCodePage936;
   std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };
 
@@ -51,10 +51,10 @@ class IniEdit {
   // Reads the file. Throws EIniFileException ("Unable to read <file name>:
   // <reason>") when it exists but cannot be read, ("Unable to write to <file
   // name>: <reason>") when it cannot be written.
-  explicit IniEdit(file_io::File file);
+  explicit IniEdit(platform::File file);
   // The same, without the check that the file can be written: for an edit
   // that may find nothing to change, whose caller checks before it writes.
-  IniEdit(file_io::File file, bool check_writable);
+  IniEdit(platform::File file, bool check_writable);
 
   // The value as a read of the edited text gives it (see IniSnapshot::Find).
   std::optional<std::string> Find(std::string_view section, std::string_view key) const;
@@ -70,9 +70,9 @@ class IniEdit {
   void Commit();
 
  private:
-  file_io::File file_;
-  file_encoding::Kind kind_;
+  platform::File file_;
+  encodings::file_encoding::Kind kind_;
   std::string text_;  // code page 936, or for a marked file UTF-8 without its mark
 };
 
-}  // namespace settings
+}  // namespace storeconfig::ini

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "ini/value_refused.h"
-#include "platform/code_page.h"
+#include "encodings/code_page.h"
 #include "platform/errors.h"
+#include "settings/value_rules.h"
 
-namespace settings::ini {
+namespace storeconfig::ini {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -17,7 +17,7 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 // Bytes of the character at `pos`: in UTF-8 no byte of a multi-byte
 // character is ASCII, so each byte may stand alone.
 std::size_t CharLength(std::string_view text, std::size_t pos, Encoding encoding) {
-  return encoding == Encoding::kCodePage936 ? code_page::CharLength(text, pos) : 1;
+  return encoding == Encoding::kCodePage936 ? encodings::code_page::CharLength(text, pos) : 1;
 }
 
 // Section and key names match without regard to ASCII letter case; the
@@ -251,4 +251,4 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
   return out;
 }
 
-}  // namespace settings::ini
+}  // namespace storeconfig::ini

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::ini {
+namespace storeconfig::ini {
 
 // A value is read as at most this many bytes.
 inline constexpr std::size_t kMaxValueLength = 2047;
@@ -41,4 +41,4 @@ std::string WithValue(std::string_view text, std::string_view section, std::stri
 void SetValue(std::string& text, std::string_view section, std::string_view key,
               std::string_view value, Encoding encoding = Encoding::kCodePage936);
 
-}  // namespace settings::ini
+}  // namespace storeconfig::ini

@@ -1,9 +1,9 @@
-#include "ini/value_refused.h"
-
 #include <algorithm>
 #include <utility>
 
-namespace settings {
+#include "settings/value_rules.h"
+
+namespace storeconfig::ini {
 namespace {
 
 std::string MessageFor(SaveRule rule, std::string_view key) {
@@ -32,4 +32,4 @@ void CheckOneLine(std::string_view key, std::string_view bytes) {
   }
 }
 
-}  // namespace settings
+}  // namespace storeconfig::ini

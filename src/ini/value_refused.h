@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 
-namespace settings {
+namespace storeconfig::ini {
 
 // The rule that refuses a value.
 enum class SaveRule {
@@ -38,4 +38,4 @@ class ValueRefused : public Failure {
 // Throws ValueRefused(kOneLine) when `bytes` would end the line of `key`.
 void CheckOneLine(std::string_view key, std::string_view bytes);
 
-}  // namespace settings
+}  // namespace storeconfig::ini

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace settings::code_page {
+namespace storeconfig::encodings::code_page {
 
 constexpr bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 constexpr bool IsTrailByte(unsigned char b) { return b >= 0x40 && b <= 0xFE && b != 0x7F; }
@@ -20,4 +20,4 @@ constexpr std::size_t CharLength(std::string_view text, std::size_t pos) {
   return 1;
 }
 
-}  // namespace settings::code_page
+}  // namespace storeconfig::encodings::code_page

@@ -14,12 +14,12 @@
 #include <optional>
 #include <string>
 
-#include "ini/file_encoding.h"
-#include "platform/code_page.h"
-#include "platform/converter.h"
+#include "encodings/code_page.h"
+#include "encodings/converter.h"
+#include "encodings/file_encoding.h"
 #include "platform/errors.h"
 
-namespace settings {
+namespace storeconfig::platform {
 namespace {
 
 // A row of consecutive codes `lead` `first`..`last` that Windows reads as
@@ -154,7 +154,7 @@ std::optional<std::u16string> ReadCodePage(std::string_view bytes, bool replacin
   };
   std::size_t start = 0;
   for (std::size_t at = 0; at < bytes.size();) {
-    const std::size_t length = code_page::CharLength(bytes, at);
+    const std::size_t length = encodings::code_page::CharLength(bytes, at);
     if (const auto own = PrivateUseCharacter(bytes.substr(at, length))) {
       if (!convert(bytes.substr(start, at - start))) return std::nullopt;
       out += *own;
@@ -315,7 +315,7 @@ std::u16string ToLower(std::u16string_view text) {
 namespace file_encoding {
 
 std::string CodePageToUtf8(std::string_view code_page) {
-  return converter::EncodeUtf8(ReadCodePage(code_page, true).value_or(u""));
+  return encodings::EncodeUtf8(ReadCodePage(code_page, true).value_or(u""));
 }
 
 std::string Utf8ToCodePage(std::string_view utf8) {
@@ -329,4 +329,4 @@ std::string Utf8ToCodePage(std::string_view utf8) {
 }
 
 }  // namespace file_encoding
-}  // namespace settings
+}  // namespace storeconfig::platform

@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "ini/file_encoding.h"
-#include "platform/converter.h"
+#include "encodings/converter.h"
+#include "encodings/file_encoding.h"
 
-namespace settings {
+namespace storeconfig::platform {
 namespace {
 
 constexpr UINT kCodePage936 = 936;
@@ -81,7 +81,7 @@ std::u16string ToLower(std::u16string_view text) {
 namespace file_encoding {
 
 std::string CodePageToUtf8(std::string_view code_page) {
-  return converter::EncodeUtf8(ToUtf16(kCodePage936, 0, code_page).value_or(u""));
+  return encodings::EncodeUtf8(ToUtf16(kCodePage936, 0, code_page).value_or(u""));
 }
 
 std::string Utf8ToCodePage(std::string_view utf8) {
@@ -89,4 +89,4 @@ std::string Utf8ToCodePage(std::string_view utf8) {
 }
 
 }  // namespace file_encoding
-}  // namespace settings
+}  // namespace storeconfig::platform

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings::converter {
+namespace storeconfig::encodings {
 
 // `bytes` as UTF-16, or nothing when some byte is no code page 936 text or
 // would not come back as it was.
@@ -26,4 +26,4 @@ std::string EncodeUtf8(std::u16string_view text);
 // The system's lower-case mapping of `text`.
 std::u16string ToLower(std::u16string_view text);
 
-}  // namespace settings::converter
+}  // namespace storeconfig::encodings

@@ -14,7 +14,7 @@
 #include "platform/errors.h"
 #include "platform/long_path.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 
 #ifdef _WIN32
 Path CurrentDirectory() {
@@ -43,4 +43,4 @@ Path CurrentDirectory() {
 }
 #endif
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

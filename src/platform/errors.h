@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings {
+namespace storeconfig::platform {
 
 // What the store could not do, in the words the operator sees. Each kind
 // below is one of these, so that one catch takes them all and a catch of
@@ -42,4 +42,4 @@ inline std::string FailureMessage(const std::exception& failure) {
   return std::string(kUnknownFailure);
 }
 
-}  // namespace settings
+}  // namespace storeconfig::platform

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 std::string MessageOf(std::string_view failure, const Path& path, const std::string& reason) {
@@ -45,4 +45,4 @@ Path Absolute(const Path& path) {
 
 }  // namespace detail
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

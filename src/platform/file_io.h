@@ -11,7 +11,7 @@
 
 #include "platform/errors.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 
 // A file's name as the system names it: bytes on Linux, wide characters on
 // Windows, so that a folder of any name the system can hold is reached.
@@ -204,4 +204,4 @@ Recovery FinishInterruptedSave(const File& file);
 // Only while holding the FileLock on `path`: then no live save has one.
 void RemoveLeftovers(const File& file);
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

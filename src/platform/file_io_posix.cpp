@@ -20,7 +20,7 @@
 #include "platform/place_posix.h"
 #include "platform/save_journal.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 using detail::Fd;
@@ -521,7 +521,7 @@ std::string LockKey(const File& file) {
 void RewriteInPlace(const File& file, std::string_view contents) {
   const Place& place = Usable(file, FailWrite);
   if (!place.folder.valid()) FailWriteCode(file.path(), place.error);
-  file_io::RewriteInPlace(place, contents, file.path());
+  platform::RewriteInPlace(place, contents, file.path());
 }
 
 std::string FileIdentity(const File& file) {
@@ -626,4 +626,4 @@ void RemoveLeftovers(const File& file) {
   ::closedir(folder);
 }
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -1,5 +1,5 @@
 #include <windows.h>
-// windows.h names its own ReplaceFile; ours is settings::file_io::ReplaceFile.
+// windows.h names its own ReplaceFile; ours is platform::ReplaceFile.
 #undef ReplaceFile
 
 #include <algorithm>
@@ -10,14 +10,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/converter.h"
+#include "encodings/converter.h"
 #include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
 #include "platform/long_path.h"
 #include "platform/save_journal.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 class Handle {
@@ -401,7 +401,7 @@ namespace {
 // two folders never share a lock by their names' first characters.
 std::wstring LockName(const std::string& key) {
   std::wstring name = L"Local\\storeconfig:";
-  const std::u16string wide = converter::DecodeUtf8(key).value_or(std::u16string());
+  const std::u16string wide = encodings::DecodeUtf8(key).value_or(std::u16string());
   for (const char16_t c : wide) name += c == u'\\' ? L'/' : static_cast<wchar_t>(c);
   constexpr std::size_t kLongest = MAX_PATH - 1;
   if (name.size() <= kLongest) return name;
@@ -453,7 +453,7 @@ std::string PathText(const Path& path) {
     const bool pair = i + 1 < name.size() && name[i] >= 0xD800 && name[i] < 0xDC00 &&
                       name[i + 1] >= 0xDC00 && name[i + 1] < 0xE000;
     const std::size_t length = pair ? 2 : 1;
-    text += converter::EncodeCodePage(name.substr(i, length)).value_or("?");
+    text += encodings::EncodeCodePage(name.substr(i, length)).value_or("?");
     i += length;
   }
   return text;
@@ -475,7 +475,7 @@ std::string LockKey(const File& given) {
   std::wstring folder =
       (Exists(file) ? FinalPath(file).parent_path() : FinalPath(file.parent_path())).native();
   CharUpperBuffW(folder.data(), static_cast<DWORD>(folder.size()));
-  return converter::EncodeUtf8(Utf16(folder));
+  return encodings::EncodeUtf8(Utf16(folder));
 }
 
 std::string FileIdentity(const File& file) {
@@ -573,4 +573,4 @@ void RemoveLeftovers(const File& file) {
   FindClose(search);
 }
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -4,7 +4,7 @@
 
 #include "platform/file_io.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 struct Held {
@@ -39,4 +39,4 @@ FileLock::~FileLock() {
   held.erase(it);
 }
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -11,7 +11,7 @@
 
 #include "platform/file_io.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 
 // `path` as the file calls take it, whatever its length: made absolute from
 // the current folder and folded as the system folds a path before it opens
@@ -26,5 +26,5 @@ std::wstring ExtendedLengthPath(const Path& path);
 // quotes it: "C:\…" and "\\server\share\…".
 std::wstring WithoutExtendedPrefix(std::wstring_view path);
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform
 #endif

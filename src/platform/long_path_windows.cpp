@@ -2,7 +2,7 @@
 
 #include "platform/long_path.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 constexpr std::wstring_view kExtended = L"\\\\?\\";
@@ -50,4 +50,4 @@ std::wstring WithoutExtendedPrefix(std::wstring_view path) {
   return std::wstring(path);
 }
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -8,7 +8,7 @@
 
 #include "platform/file_io.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 
 struct Ownership {
   std::optional<std::uint32_t> owner;  // a user id
@@ -36,4 +36,4 @@ struct OwnershipChanged {
 // Throws FileError ("Unable to write to <path>: <reason>").
 OwnershipChanged ApplyOwnership(const File& file, const Ownership& wanted, bool dry_run);
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

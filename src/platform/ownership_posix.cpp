@@ -12,7 +12,7 @@
 #include "platform/ownership.h"
 #include "platform/place_posix.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 std::optional<std::uint32_t> Number(const std::string& name) {
@@ -101,4 +101,4 @@ OwnershipChanged ApplyOwnership(const File& file, const Ownership& wanted, bool 
   return changed;
 }
 
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -2,10 +2,10 @@
 // messages that quote one.
 #pragma once
 
-namespace settings::path_encoding {
+namespace storeconfig::settings::path_encoding {
 
 // Whether a path in a message is UTF-8 (Linux) rather than the ANSI code
 // page (Windows).
 bool PathsAreUtf8();
 
-}  // namespace settings::path_encoding
+}  // namespace storeconfig::settings::path_encoding

@@ -1,5 +1,7 @@
 #include "platform/path_encoding.h"
 
+using namespace storeconfig;
+
 namespace settings::path_encoding {
 
 bool PathsAreUtf8() { return false; }

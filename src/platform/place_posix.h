@@ -9,7 +9,7 @@
 
 #include "platform/file_io.h"
 
-namespace settings::file_io::detail {
+namespace storeconfig::platform::detail {
 
 // A descriptor, closed with its owner.
 class Fd {
@@ -79,4 +79,4 @@ struct Place {
 // the folder would take a replacement too: for the benchmark.
 void RewriteInPlace(const File& file, std::string_view contents);
 
-}  // namespace settings::file_io::detail
+}  // namespace storeconfig::platform::detail

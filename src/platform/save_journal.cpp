@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace settings::file_io::journal {
+namespace storeconfig::platform::journal {
 namespace {
 
 constexpr std::string_view kMagic = "storeconfig-journal 1 ";
@@ -69,4 +69,4 @@ std::optional<Entry> Parse(std::string_view bytes) {
   return entry;
 }
 
-}  // namespace settings::file_io::journal
+}  // namespace storeconfig::platform::journal

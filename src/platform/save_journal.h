@@ -10,7 +10,7 @@
 
 #include "platform/file_io.h"
 
-namespace settings::file_io::journal {
+namespace storeconfig::platform::journal {
 
 // The journal's name beside the file named `file_name`: hidden on Linux,
 // and never one of the names of a save's temporary files.
@@ -30,4 +30,4 @@ struct Entry {
 // damaged (which no rewrite was started from).
 std::optional<Entry> Parse(std::string_view bytes);
 
-}  // namespace settings::file_io::journal
+}  // namespace storeconfig::platform::journal

@@ -2,10 +2,10 @@
 
 #include "platform/current_directory.h"
 
-namespace settings {
+namespace storeconfig::settings {
 
-file_io::Path ConfigFilePath() { return file_io::CurrentDirectory() / "config.ini"; }
+platform::Path ConfigFilePath() { return platform::CurrentDirectory() / "config.ini"; }
 
-file_io::File ConfigFile(const file_io::Folder& folder) { return {folder, "config.ini"}; }
+platform::File ConfigFile(const platform::Folder& folder) { return {folder, "config.ini"}; }
 
-}  // namespace settings
+}  // namespace storeconfig::settings

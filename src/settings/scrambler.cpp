@@ -6,7 +6,7 @@
 
 #include "platform/errors.h"
 
-namespace settings {
+namespace storeconfig::settings {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -109,4 +109,4 @@ std::string UnscrambleText(std::string_view scrambled, std::string_view key) {
   return out;
 }
 
-}  // namespace settings
+}  // namespace storeconfig::settings

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace settings {
+namespace storeconfig::settings {
 
 // Scrambles `plain` with `key`, headed by a random start value: 2 + 2n capital
 // hexadecimal digits for n bytes. Never fails.
@@ -23,4 +23,4 @@ std::string ScrambleWithStartValue(std::string_view plain, std::string_view key,
                                    std::uint8_t start);
 }  // namespace detail
 
-}  // namespace settings
+}  // namespace storeconfig::settings

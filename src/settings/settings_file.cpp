@@ -15,7 +15,7 @@
 #include "settings/trim.h"
 #include "settings/value_rules.h"
 
-namespace settings {
+namespace storeconfig::settings {
 namespace {
 
 const SettingInfo& SettingOf(std::string_view key) {
@@ -45,7 +45,7 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored) {
   return setting.secret ? UnscrambleStoredValue(stored) : std::string(stored);
 }
 
-void LoadSettings(const file_io::File& file, const FindingReceiver& receiver) {
+void LoadSettings(const platform::File& file, const FindingReceiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
   const IniSnapshot ini(file);
@@ -78,7 +78,7 @@ void LoadSettings(const file_io::File& file, const FindingReceiver& receiver) {
   if (first_failure) std::rethrow_exception(first_failure);
 }
 
-void LoadSettings(const file_io::File& file, const Receiver& receiver) {
+void LoadSettings(const platform::File& file, const Receiver& receiver) {
   LoadSettings(file, [&receiver](std::string_view key, const std::string& text, Found) {
     receiver(key, text);
   });
@@ -95,9 +95,9 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 }  // namespace
 
 std::vector<std::string_view> SetSettings(
-    const file_io::File& file, const std::map<std::string, std::string, std::less<>>& values,
+    const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
     bool dry_run) {
-  const file_io::FileLock lock(file);
+  const platform::FileLock lock(file);
   // What changes, decided on one read: for a change, the edit's own, so
   // that the file is read once and held once.
   std::vector<std::pair<const SettingInfo*, std::string>> changes;
@@ -126,14 +126,14 @@ std::vector<std::string_view> SetSettings(
       StoredForm(*setting, text);  // refused as the write would refuse it
       written.push_back(setting->key);
     }
-    file_io::CheckWritable(file);
+    platform::CheckWritable(file);
     return written;
   }
-  file_io::RemoveLeftovers(file);
+  platform::RemoveLeftovers(file);
   IniEdit edit(file, false);
   decide(edit);
   if (changes.empty()) return written;
-  file_io::CheckWritable(file);
+  platform::CheckWritable(file);
   for (const auto& [setting, text] : changes) {
     edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
     written.push_back(setting->key);
@@ -142,11 +142,11 @@ std::vector<std::string_view> SetSettings(
   return written;
 }
 
-void SaveSettings(const file_io::File& file, const Provider& provider) {
+void SaveSettings(const platform::File& file, const Provider& provider) {
   // One writer at a time, and one replacement of the file for the six
   // values: all or none, all in the one folder the file was found in.
-  const file_io::FileLock lock(file);
-  file_io::RemoveLeftovers(file);
+  const platform::FileLock lock(file);
+  platform::RemoveLeftovers(file);
   IniEdit edit(file);
   for (const SettingInfo& setting : kSettingTable) {
     const std::optional<std::string> text = provider(setting.key);
@@ -157,4 +157,4 @@ void SaveSettings(const file_io::File& file, const Provider& provider) {
   edit.Commit();
 }
 
-}  // namespace settings
+}  // namespace storeconfig::settings

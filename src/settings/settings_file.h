@@ -11,7 +11,7 @@
 
 #include "platform/file_io.h"
 
-namespace settings {
+namespace storeconfig::settings {
 
 // Receives the text of each key as it is loaded.
 using Receiver = std::function<void(std::string_view key, const std::string& text)>;
@@ -74,10 +74,10 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored);
 // unscrambled. A scrambled value that does not unscramble is not handed
 // over; the others still are, and the first such failure is raised after
 // the last key.
-void LoadSettings(const file_io::File& file, const Receiver& receiver);
+void LoadSettings(const platform::File& file, const Receiver& receiver);
 // The same, telling `receiver` how it found each key: a secret's clear text
 // is whole, cut or missing as its stored value is.
-void LoadSettings(const file_io::File& file, const FindingReceiver& receiver);
+void LoadSettings(const platform::File& file, const FindingReceiver& receiver);
 
 // Asks `provider` for each key in kSettingTable's order just before writing it, and
 // writes its trimmed text, the address and the password scrambled behind
@@ -86,7 +86,7 @@ void LoadSettings(const file_io::File& file, const FindingReceiver& receiver);
 // moment of the save (and is written empty where the file holds none). Any
 // failure (a refused value, a provider's exception, a refused write) is
 // raised at once and leaves the file as it was, byte for byte.
-void SaveSettings(const file_io::File& file, const Provider& provider);
+void SaveSettings(const platform::File& file, const Provider& provider);
 
 // Writes only the settings given (key to text), each trimmed, the address
 // and the password scrambled behind the value marker, in one replacement of
@@ -96,7 +96,7 @@ void SaveSettings(const file_io::File& file, const Provider& provider);
 // `dry_run`, writes nothing and returns the keys it would write (a value
 // that the write would refuse is refused all the same).
 std::vector<std::string_view> SetSettings(
-    const file_io::File& file, const std::map<std::string, std::string, std::less<>>& values,
+    const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
     bool dry_run = false);
 
-}  // namespace settings
+}  // namespace storeconfig::settings

@@ -1,6 +1,6 @@
 #include "settings/trim.h"
 
-namespace settings {
+namespace storeconfig::settings {
 namespace {
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 }  // namespace
@@ -13,4 +13,4 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-}  // namespace settings
+}  // namespace storeconfig::settings

@@ -3,7 +3,7 @@
 #include "ini/ini_text.h"
 #include "settings/build_settings.h"
 
-namespace settings {
+namespace storeconfig::settings {
 
 std::size_t MaxTextLength(const SettingInfo& setting) {
   if (!setting.secret) return ini::kMaxValueLength;
@@ -16,4 +16,4 @@ void CheckReadLimit(const SettingInfo& setting, std::string_view trimmed) {
   }
 }
 
-}  // namespace settings
+}  // namespace storeconfig::settings

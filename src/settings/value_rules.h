@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <string_view>
 
-#include "ini/value_refused.h"
 #include "settings/settings_file.h"
+#include "settings/value_rules.h"
 
-namespace settings {
+namespace storeconfig::settings {
 
 // The most bytes of trimmed text that `setting` can hold so that a read
 // gives them back whole: a secret is stored as the marker and 2 + 2n
@@ -18,4 +18,4 @@ std::size_t MaxTextLength(const SettingInfo& setting);
 // Throws ValueRefused(kReadLimit) when `trimmed` is longer than that.
 void CheckReadLimit(const SettingInfo& setting, std::string_view trimmed);
 
-}  // namespace settings
+}  // namespace storeconfig::settings

@@ -1,4 +1,4 @@
-#include "test_support.h"
+#include "test_support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
 
-namespace settings::testing {
+namespace storeconfig::test_support {
 
 std::string Stored(std::string_view plain) {
   return std::string(kValueMarker) + ScrambleText(plain, kCodecKey);
@@ -92,7 +92,7 @@ namespace {
 std::vector<std::wstring> NamesIn(const std::filesystem::path& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
-  const HANDLE search = FindFirstFileW(file_io::ExtendedLengthPath(folder / "*").c_str(), &found);
+  const HANDLE search = FindFirstFileW(platform::ExtendedLengthPath(folder / "*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring_view name = found.cFileName;
@@ -105,7 +105,7 @@ std::vector<std::wstring> NamesIn(const std::filesystem::path& folder) {
 // Removes `path` with all it holds, whatever the length of its names; a
 // link is removed, not what it leads to.
 void RemoveTree(const std::filesystem::path& path) {
-  const std::wstring system = file_io::ExtendedLengthPath(path);
+  const std::wstring system = platform::ExtendedLengthPath(path);
   const DWORD attributes = GetFileAttributesW(system.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -193,7 +193,7 @@ bool Exists(const std::filesystem::path& path) {
 std::string ListDir(const std::filesystem::path& dir) {
   std::vector<std::string> names;
 #ifdef _WIN32
-  const DWORD attributes = GetFileAttributesW(file_io::ExtendedLengthPath(dir).c_str());
+  const DWORD attributes = GetFileAttributesW(platform::ExtendedLengthPath(dir).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
     throw std::filesystem::filesystem_error("cannot list", dir,
                                             std::make_error_code(std::errc::not_a_directory));
@@ -314,4 +314,4 @@ std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void
 }
 #endif
 
-}  // namespace settings::testing
+}  // namespace storeconfig::test_support

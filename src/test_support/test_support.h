@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace settings::testing {
+namespace storeconfig::test_support {
 
 // The system's folder separator ('\\' on Windows, '/' elsewhere).
 inline constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
@@ -118,4 +118,4 @@ std::string RunWithoutUmask(const std::function<void()>& body);
 // `max_bytes`, as on a full disk; returns as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
 
-}  // namespace settings::testing
+}  // namespace storeconfig::test_support

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/code_page.h"
-#include "platform/converter.h"
+#include "encodings/code_page.h"
+#include "encodings/converter.h"
 #include "platform/path_encoding.h"
 
-namespace text {
+namespace storeconfig::text {
 namespace {
 
 constexpr char16_t kEscapeBase = 0xDC00;  // U+DC80..U+DCFF: lone low surrogates
@@ -20,14 +20,14 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 }  // namespace
 
 std::u16string ToUnicode(std::string_view bytes) {
-  if (auto whole = settings::converter::DecodeCodePage(bytes)) return *std::move(whole);
+  if (auto whole = encodings::DecodeCodePage(bytes)) return *std::move(whole);
 
   // Some bytes are no code page 936 text: go character by character.
   std::u16string out;
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t length = settings::code_page::CharLength(bytes, i);
-    if (auto character = settings::converter::DecodeCodePage(bytes.substr(i, length))) {
+    const std::size_t length = encodings::code_page::CharLength(bytes, i);
+    if (auto character = encodings::DecodeCodePage(bytes.substr(i, length))) {
       out += *character;
     } else {
       for (std::size_t k = 0; k < length; ++k) {
@@ -58,7 +58,7 @@ std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* 
   bool plain = true;  // no escaped byte, no surrogate
   for (char16_t c : text) plain = plain && !IsSurrogate(c);
   if (plain) {
-    if (auto bytes = settings::converter::EncodeCodePage(text)) return bytes;
+    if (auto bytes = encodings::EncodeCodePage(text)) return bytes;
   }
 
   std::string out;
@@ -74,8 +74,7 @@ std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* 
     const std::size_t length =
         (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) ? 2 : 1;
     const std::u16string_view character = text.substr(i, length);
-    const auto bytes =
-        IsSurrogate(text[i]) ? std::nullopt : settings::converter::EncodeCodePage(character);
+    const auto bytes = IsSurrogate(text[i]) ? std::nullopt : encodings::EncodeCodePage(character);
     if (!bytes) {
       if (unrepresentable != nullptr) *unrepresentable = std::u16string(character);
       return std::nullopt;
@@ -88,15 +87,15 @@ std::optional<std::string> ToCodePage(std::u16string_view text, std::u16string* 
 
 std::u16string MessageToUnicode(std::string_view message) {
   if (settings::path_encoding::PathsAreUtf8()) {
-    if (auto utf8 = settings::converter::DecodeUtf8(message)) return *std::move(utf8);
+    if (auto utf8 = encodings::DecodeUtf8(message)) return *std::move(utf8);
   }
   return ToUnicode(message);
 }
 
 std::optional<std::u16string> FromUtf8(std::string_view utf8) {
-  return settings::converter::DecodeUtf8(utf8);
+  return encodings::DecodeUtf8(utf8);
 }
 
-std::string ToUtf8(std::u16string_view text) { return settings::converter::EncodeUtf8(text); }
+std::string ToUtf8(std::u16string_view text) { return encodings::EncodeUtf8(text); }
 
-}  // namespace text
+}  // namespace storeconfig::text

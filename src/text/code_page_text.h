@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace text {
+namespace storeconfig::text {
 
 std::u16string ToUnicode(std::string_view bytes);
 
@@ -38,4 +38,4 @@ std::u16string MessageToUnicode(std::string_view message);
 std::optional<std::u16string> FromUtf8(std::string_view utf8);
 std::string ToUtf8(std::u16string_view text);
 
-}  // namespace text
+}  // namespace storeconfig::text

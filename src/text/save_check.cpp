@@ -1,25 +1,23 @@
-#include "text/save_check.h"
-
 #include <algorithm>
 #include <utility>
 
-#include "platform/code_page.h"
+#include "encodings/code_page.h"
 #include "settings/trim.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
-namespace text {
+namespace storeconfig::text {
 namespace {
 
 // Whether `bytes` end with the lead byte of a double-byte character whose
 // trail byte is missing, as a value cut by a read of config.ini may.
 bool EndsInsideACharacter(std::string_view bytes) {
   std::size_t last = 0;
-  for (std::size_t i = 0; i < bytes.size(); i += settings::code_page::CharLength(bytes, i)) {
+  for (std::size_t i = 0; i < bytes.size(); i += encodings::code_page::CharLength(bytes, i)) {
     last = i;
   }
   return last + 1 == bytes.size() &&
-         settings::code_page::IsLeadByte(static_cast<unsigned char>(bytes[last]));
+         encodings::code_page::IsLeadByte(static_cast<unsigned char>(bytes[last]));
 }
 
 }  // namespace
@@ -43,4 +41,4 @@ std::string SavableBytes(const settings::SettingInfo& setting, std::u16string_vi
   return *std::move(bytes);
 }
 
-}  // namespace text
+}  // namespace storeconfig::text

@@ -7,7 +7,7 @@
 
 #include "settings/settings_file.h"
 
-namespace text {
+namespace storeconfig::text {
 
 // The code page 936 bytes under which `text` is saved for `setting`.
 // Throws settings::ValueRefused, naming the rule and the key, and the
@@ -17,4 +17,4 @@ namespace text {
 // config.ini gives back.
 std::string SavableBytes(const settings::SettingInfo& setting, std::u16string_view text);
 
-}  // namespace text
+}  // namespace storeconfig::text

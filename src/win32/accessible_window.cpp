@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-namespace win32 {
+namespace storeconfig::win32 {
 namespace {
 
 bool IsSelf(const VARIANT& child) { return child.vt == VT_I4 && child.lVal == CHILDID_SELF; }
@@ -146,4 +146,4 @@ LRESULT AnswerGetObject(HWND window, WPARAM wparam, LPARAM lparam) {
   return answer;
 }
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace win32 {
+namespace storeconfig::win32 {
 
 // The answer to WM_GETOBJECT for `window`: for its client area, the
 // system's own accessible object, but with the role of a dialog, so that a
@@ -12,4 +12,4 @@ namespace win32 {
 // system (returns 0, as DefWindowProc would).
 LRESULT AnswerGetObject(HWND window, WPARAM wparam, LPARAM lparam);
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -8,7 +8,7 @@
 #include "win32/error_display.h"
 #include "win32/wide.h"
 
-namespace win32 {
+namespace storeconfig::win32 {
 
 Application* application = nullptr;
 
@@ -46,7 +46,7 @@ Application::Application() : title_(ProgramTitle()) {
                                                        GetSystemMetrics(SM_CYSMICON), 0));
   window_class.lpszClassName = kClassName;
   if (RegisterClassExW(&window_class) == 0) {
-    throw settings::Failure(std::string(form::kWindowFailure));
+    throw storeconfig::Failure(std::string(form::kWindowFailure));
   }
   // A window of no size that carries the taskbar entry, labelled with the
   // title; the forms it owns have none of their own.
@@ -54,7 +54,7 @@ Application::Application() : title_(ProgramTitle()) {
   handle_ = CreateWindowExW(0, kClassName, title.c_str(), WS_POPUP | WS_SYSMENU,
                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0,
                             0, nullptr, nullptr, instance, nullptr);
-  if (handle_ == nullptr) throw settings::Failure(std::string(form::kWindowFailure));
+  if (handle_ == nullptr) throw storeconfig::Failure(std::string(form::kWindowFailure));
   application = this;
 }
 
@@ -134,4 +134,4 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wpara
   return DefWindowProcW(window, message, wparam, lparam);
 }
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -13,7 +13,7 @@
 
 #include "form/form_creation.h"
 
-namespace win32 {
+namespace storeconfig::win32 {
 
 // What the application needs of a window it owns.
 class Form {
@@ -101,4 +101,4 @@ void Application::CreateForm(F*& reference) {
   if (main_form_ == nullptr) main_form_ = created_form;
 }
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -12,6 +12,8 @@
 #include "win32/wide.h"
 #include "win32/window_font.h"
 
+using namespace storeconfig;
+
 Tfmain* fmain = nullptr;
 
 namespace {
@@ -28,7 +30,7 @@ constexpr std::array<UINT, 4> kRefusedSystemCommands = {SC_SIZE, SC_MINIMIZE, SC
 // the program) is as good.
 void Register(const WNDCLASSEXW& window_class) {
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    throw settings::Failure(std::string(form::kWindowFailure));
+    throw storeconfig::Failure(std::string(form::kWindowFailure));
   }
 }
 
@@ -107,7 +109,7 @@ Tfmain::Tfmain(HWND owner) {
   window_ =
       CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, 0, 0, outer.right - outer.left,
                       outer.bottom - outer.top, owner, nullptr, instance, this);
-  if (window_ == nullptr) throw settings::Failure(std::string(form::kWindowFailure));
+  if (window_ == nullptr) throw storeconfig::Failure(std::string(form::kWindowFailure));
 
   // The system menu offers Move and Close only.
   HMENU system_menu = GetSystemMenu(window_, FALSE);

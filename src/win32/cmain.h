@@ -10,7 +10,7 @@
 #include "form/form_logic.h"
 #include "win32/application.h"
 
-class Tfmain : public win32::Form, public form::FormView {
+class Tfmain : public storeconfig::win32::Form, public storeconfig::form::FormView {
  public:
   explicit Tfmain(HWND owner);
   Tfmain(const Tfmain&) = delete;
@@ -41,8 +41,8 @@ class Tfmain : public win32::Form, public form::FormView {
   void BitBtn1Click(const void* sender);
 
   // The window as the handlers' logic sees it.
-  std::u16string FieldText(form::ControlId field) const override;
-  void SetFieldText(form::ControlId field, std::u16string_view text) override;
+  std::u16string FieldText(storeconfig::form::ControlId field) const override;
+  void SetFieldText(storeconfig::form::ControlId field, std::u16string_view text) override;
   void ShowMessage(std::u16string_view text) override;
 
   // The window as the application sees it.
@@ -51,7 +51,9 @@ class Tfmain : public win32::Form, public form::FormView {
   void Show(int show_command) override;
 
   // The control's id as a child window.
-  static int ControlId(form::ControlId control) { return 100 + static_cast<int>(control); }
+  static int ControlId(storeconfig::form::ControlId control) {
+    return 100 + static_cast<int>(control);
+  }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -61,7 +63,7 @@ class Tfmain : public win32::Form, public form::FormView {
 
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
-  std::array<HWND, form::kControlCount> controls_{};
+  std::array<HWND, storeconfig::form::kControlCount> controls_{};
   HWND last_focus_ = nullptr;
   bool placed_ = false;
 };

@@ -8,7 +8,7 @@
 #include "win32/wide.h"
 #include "win32/window_font.h"
 
-namespace win32 {
+namespace storeconfig::win32 {
 namespace {
 
 constexpr int kMargin = 12;
@@ -156,4 +156,4 @@ int ReportFatalError(std::u16string_view title, const std::exception_ptr& failur
   return 1;
 }
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string_view>
 
-namespace win32 {
+namespace storeconfig::win32 {
 
 // The system's message box with the stop icon and one button; every window
 // of the program is disabled while it is open.
@@ -23,4 +23,4 @@ void ShowMessageBox(std::u16string_view title, std::u16string_view text, HFONT f
 // error box. Returns 1, the program's exit code.
 int ReportFatalError(std::u16string_view title, const std::exception_ptr& failure);
 
-}  // namespace win32
+}  // namespace storeconfig::win32

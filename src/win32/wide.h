@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace win32 {
+namespace storeconfig::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -17,4 +17,4 @@ inline std::u16string FromWide(std::wstring_view text) {
   return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -6,7 +6,7 @@
 #include "form/description.h"
 #include "win32/wide.h"
 
-namespace win32 {
+namespace storeconfig::win32 {
 namespace {
 
 HFONT CreateFace(std::u16string_view face, int height) {
@@ -64,4 +64,4 @@ HFONT CreateWindowFont(int dpi) {
   return CreateFace(form::kFallbackFace, height);
 }
 
-}  // namespace win32
+}  // namespace storeconfig::win32

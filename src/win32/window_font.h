@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace win32 {
+namespace storeconfig::win32 {
 
 // "宋体" (SimSun) where the system has it, as the face really selected
 // says; otherwise the Ming face. Its character height is 13 pixels at
@@ -22,4 +22,4 @@ int Scaled(int edge, double scale);
 // The face `font` really selects.
 std::wstring FaceOf(HFONT font);
 
-}  // namespace win32
+}  // namespace storeconfig::win32

@@ -12,13 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "driver.h"
 #include "form/description.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
+#include "win32/tests/driver.h"
+
+using namespace storeconfig;
 
 namespace {
 
-using settings::testing::ReadBytes;
+using test_support::ReadBytes;
 using win32::testing::Narrow;
 using win32::testing::Program;
 using win32::testing::ReadShortcut;
@@ -28,12 +30,12 @@ using win32::testing::WindowsPath;
 
 constexpr wchar_t kName[] = L"系统配置";
 constexpr wchar_t kDefaultStoreDir[] = L"C:\\POS\\";
-const settings::testing::Values kStore = {{"SERVERIPL", "192.0.2.5"},
-                                          {"DATABASEL", "pos"},
-                                          {"USERIDSAL", "sa"},
-                                          {"USERPASSL", "pw"},
-                                          {"UNITNAME", "\xB5\xA5\xCE\xBB"},
-                                          {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
+const test_support::Values kStore = {{"SERVERIPL", "192.0.2.5"},
+                                     {"DATABASEL", "pos"},
+                                     {"USERIDSAL", "sa"},
+                                     {"USERPASSL", "pw"},
+                                     {"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                     {"STORENAME", "\xC3\xC5\xB5\xEA 7"}};
 
 // A folder's path without the backslash that may end it.
 std::wstring Folder(std::wstring path) {
@@ -194,7 +196,7 @@ class MsiPackage : public ::testing::Test {
 
   std::wstring Config() const { return store_ + L"\\config.ini"; }
 
-  settings::testing::TempDir dir_;
+  test_support::TempDir dir_;
   std::wstring store_;  // the store's folder, a Chinese name with a blank
 };
 
@@ -236,7 +238,7 @@ TEST_F(MsiPackage, ASilentInstallPutsTheProgramsAndAShortcutToTheStore) {
 }
 
 TEST_F(MsiPackage, TheShortcutOpensTheStoresConfigIni) {
-  settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(kStore));
+  test_support::WriteBytes(Config(), test_support::ConfigWithPlainValues(kStore));
   ASSERT_EQ(Install(STORECONFIG_MSI, store_), 0u);
   const std::wstring lnk = FindShortcut();
   ASSERT_FALSE(lnk.empty());
@@ -322,7 +324,7 @@ TEST_F(MsiPackage, TheStoreFolderIsMadeAndLeftWithItsFile) {
   ASSERT_EQ(Install(STORECONFIG_MSI, store), 0u);
   EXPECT_TRUE(Exists(store)) << "the store folder was not made";
   const std::wstring config = store + L"\\config.ini";
-  settings::testing::WriteBytes(config, settings::testing::ConfigWithPlainValues(kStore));
+  test_support::WriteBytes(config, test_support::ConfigWithPlainValues(kStore));
   const std::string before = ReadBytes(config);
   RemoveEveryVersion();
   ASSERT_TRUE(InstalledProducts().empty());
@@ -337,7 +339,7 @@ TEST_F(MsiPackage, TheStoreFolderIsMadeAndLeftWithItsFile) {
 }
 
 TEST_F(MsiPackage, ASilentUninstallLeavesNothingOfItAndTheStoreAsItWas) {
-  settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(kStore));
+  test_support::WriteBytes(Config(), test_support::ConfigWithPlainValues(kStore));
   const std::string before = ReadBytes(Config());
   ASSERT_EQ(Install(STORECONFIG_MSI, store_), 0u);
   const std::vector<std::wstring> products = InstalledProducts();

@@ -18,10 +18,10 @@
 #include "platform/file_io.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
+#include "settings/value_rules.h"
 #include "text/code_page_text.h"
-#include "text/save_check.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 struct CheckOptions {
@@ -48,7 +48,7 @@ std::string ReachText(Reach reach) {
 }
 
 // Everything check finds, in the order it reports it.
-std::vector<Finding> Findings(const settings::file_io::File& file, const std::string& shown,
+std::vector<Finding> Findings(const platform::File& file, const std::string& shown,
                               std::optional<std::uint16_t> reach_port) {
   using Subject = Finding::Subject;
   using State = Finding::State;
@@ -57,20 +57,20 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     findings.push_back({subject, std::move(name), state, std::move(text)});
   };
   // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
-  std::optional<settings::IniSnapshot> read;
+  std::optional<ini::IniSnapshot> read;
   try {
     read.emplace(file);
   } catch (const std::exception& e) {
-    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(storeconfig::FailureMessage(e)));
     return findings;
   }
-  const settings::IniSnapshot& ini = *read;
+  const ini::IniSnapshot& ini = *read;
   // A save that was cut off while it rewrote the file where it stands: the
   // read has just finished it (or found it could not).
-  if (const settings::file_io::Recovery& recovery = ini.Recovery();
-      recovery.outcome != settings::file_io::Recovery::Outcome::kNone) {
-    using Outcome = settings::file_io::Recovery::Outcome;
-    const std::string journal = MessageToTerminal(settings::file_io::PathText(recovery.journal));
+  if (const platform::Recovery& recovery = ini.Recovery();
+      recovery.outcome != platform::Recovery::Outcome::kNone) {
+    using Outcome = platform::Recovery::Outcome;
+    const std::string journal = MessageToTerminal(platform::PathText(recovery.journal));
     switch (recovery.outcome) {
       case Outcome::kFinished:
         finding(Subject::kFile, journal, State::kOk,
@@ -93,14 +93,14 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
   }
   // The window saves over the file: it must be writable too.
   try {
-    settings::file_io::CheckWritable(file);
+    platform::CheckWritable(file);
     finding(Subject::kFile, shown, State::kOk, shown);
   } catch (const std::exception& e) {
-    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(settings::FailureMessage(e)));
+    finding(Subject::kFile, shown, State::kBad, MessageToTerminal(storeconfig::FailureMessage(e)));
   }
   // Saved as UTF-8 without a mark (Notepad's default): the client reads
   // every Chinese value as something else.
-  if (ini.Encoding() == settings::file_encoding::Kind::kCodePage936 &&
+  if (ini.Encoding() == encodings::file_encoding::Kind::kCodePage936 &&
       text::LooksLikeUtf8(ini.Text())) {
     std::string example;
     for (std::string_view key : settings::kLoadOrder) {
@@ -143,7 +143,7 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     try {
       plain = settings::ClearText(setting, *stored);
     } catch (const std::exception& e) {
-      bad(MessageToTerminal(settings::FailureMessage(e)));
+      bad(MessageToTerminal(storeconfig::FailureMessage(e)));
       continue;
     }
     if (!text::IsCodePageText(plain)) {
@@ -153,7 +153,7 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
     // What the window would refuse to save back as it stands.
     const std::u16string unicode = text::ToUnicode(plain);
     try {
-      text::SavableBytes(setting, unicode);
+      settings::SavableBytes(setting, unicode);
     } catch (const settings::ValueRefused& e) {
       finding(Subject::kKey, name, State::kBad, RefusalText(e));
       continue;
@@ -186,9 +186,9 @@ std::vector<Finding> Findings(const settings::file_io::File& file, const std::st
 // One line per finding on the file, its sections and its six values; with
 // a port, also whether the stored server address answers on it; with
 // `json`, one document of the findings.
-int Check(const settings::file_io::File& file, std::optional<std::uint16_t> reach_port, bool json,
+int Check(const platform::File& file, std::optional<std::uint16_t> reach_port, bool json,
           std::ostream& out) {
-  const std::string shown = MessageToTerminal(settings::file_io::PathText(file.path()));
+  const std::string shown = MessageToTerminal(platform::PathText(file.path()));
   const std::vector<Finding> findings = Findings(file, shown, reach_port);
   if (json) {
     WriteCheckJson(shown, findings, out);
@@ -214,7 +214,7 @@ Command AddCheckOptions(CLI::App* check, const AddCommonOptions& common) {
                   "One JSON document: the file, and each finding (file, section, key or reach; "
                   "ok, missing or bad; its message)");
   common(check);
-  return {check, [options](const settings::file_io::Folder& folder) {
+  return {check, [options](const platform::Folder& folder) {
             return Check(settings::ConfigFile(folder),
                          *options->reach ? std::optional(options->port) : std::nullopt,
                          options->json, std::cout);
@@ -227,4 +227,4 @@ const CommandSpec kCheckCommand{
     "check", "Check the file, its sections and its six values; exit 1 when anything is wrong",
     &AddCheckOptions};
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -1,6 +1,6 @@
 #include "cli/commands/command.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::vector<const CommandSpec*> Commands() {
   std::vector<const CommandSpec*> commands = {&kShowCommand, &kGetCommand, &kSetCommand,
@@ -9,4 +9,4 @@ std::vector<const CommandSpec*> Commands() {
   return commands;
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

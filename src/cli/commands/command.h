@@ -13,11 +13,11 @@
 
 #include "platform/file_io.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 struct Command {
   CLI::App* app;  // the subcommand, to tell whether it was given
-  std::function<int(const settings::file_io::Folder& folder)> run;
+  std::function<int(const platform::Folder& folder)> run;
 };
 
 // Adds the options every command takes (--dir) to a command.
@@ -43,4 +43,4 @@ std::vector<const CommandSpec*> SystemCommands();
 // Every command of this system, in the order help lists them.
 std::vector<const CommandSpec*> Commands();
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -9,18 +9,16 @@
 #include "platform/file_io.h"
 #include "settings/location.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // One value, in the clear.
-int Get(const settings::file_io::File& file, const std::string& key, std::ostream& out,
-        std::ostream& err) {
+int Get(const platform::File& file, const std::string& key, std::ostream& out, std::ostream& err) {
   KnownSetting(key);
-  const settings::file_io::Path& path = file.path();
-  if (!settings::file_io::Exists(file)) {
+  const platform::Path& path = file.path();
+  if (!platform::Exists(file)) {
     // An empty value and no file at all are not the same to a script.
-    err << "storeconfig-cli: there is no " << MessageToTerminal(settings::file_io::PathText(path))
-        << '\n';
+    err << "storeconfig-cli: there is no " << MessageToTerminal(platform::PathText(path)) << '\n';
     return 1;
   }
   const Loaded loaded = Load(file);
@@ -46,7 +44,7 @@ Command AddGetOptions(CLI::App* get, const AddCommonOptions& common) {
   }
   get->add_option("KEY", *key, key_names)->required();
   common(get);
-  return {get, [key](const settings::file_io::Folder& folder) {
+  return {get, [key](const platform::Folder& folder) {
             return Get(settings::ConfigFile(folder), *key, std::cout, std::cerr);
           }};
 }
@@ -59,4 +57,4 @@ const CommandSpec kGetCommand{
     "backslash and three octal digits (\\033), a backslash as \\\\",
     &AddGetOptions};
 
-}  // namespace cli
+}  // namespace storeconfig::cli

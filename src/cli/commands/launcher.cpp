@@ -6,7 +6,7 @@
 
 #include "cli/commands/command.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 struct LauncherOptions {
@@ -27,7 +27,7 @@ Command AddLauncherOptions(CLI::App* launcher, const AddCommonOptions& common) {
                    "/usr/local/share/applications puts it in every user's menu")
       ->type_name("FOLDER");
   common(launcher);
-  return {launcher, [options](const settings::file_io::Folder& folder) {
+  return {launcher, [options](const platform::Folder& folder) {
             // As the system names the folder, so that each store keeps one
             // entry however its folder is reached.
             return Launcher(folder.SystemPath(), options->name, options->output, std::cout);
@@ -42,4 +42,4 @@ const CommandSpec kLauncherCommand{
     "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"",
     &AddLauncherOptions};
 
-}  // namespace cli
+}  // namespace storeconfig::cli

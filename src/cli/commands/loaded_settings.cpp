@@ -7,19 +7,19 @@
 #include "platform/errors.h"
 #include "platform/file_io.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
-Loaded Load(const settings::file_io::File& file) {
+Loaded Load(const platform::File& file) {
   Loaded loaded;
   try {
     settings::LoadSettings(file, [&](std::string_view key, const std::string& text) {
       loaded.values.emplace(std::string(key), text);
     });
   } catch (const std::exception& e) {
-    loaded.failure = settings::FailureMessage(e);
+    loaded.failure = storeconfig::FailureMessage(e);
     // A link counts as a file, even one the load refuses to follow.
-    if (!settings::file_io::Exists(file)) {
-      loaded.failure = "there is no " + settings::file_io::PathText(file.path());
+    if (!platform::Exists(file)) {
+      loaded.failure = "there is no " + platform::PathText(file.path());
     }
   }
   return loaded;
@@ -36,4 +36,4 @@ std::string FailureText(const std::optional<std::string>& failure) {
   return MessageToTerminal(failure.value_or("not loaded"));
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

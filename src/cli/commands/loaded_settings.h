@@ -9,7 +9,7 @@
 
 #include "settings/settings_file.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 // What a load handed over, and why it stopped short where it did.
 struct Loaded {
@@ -19,7 +19,7 @@ struct Loaded {
 
 // Loads `file`; a failure is kept in the operator's words, "there is no
 // <file>" where nothing is there.
-Loaded Load(const settings::file_io::File& file);
+Loaded Load(const platform::File& file);
 
 // The setting `key` names; throws UsageError naming the keys otherwise.
 const settings::SettingInfo& KnownSetting(std::string_view key);
@@ -27,4 +27,4 @@ const settings::SettingInfo& KnownSetting(std::string_view key);
 // The reason a value did not load, for the terminal.
 std::string FailureText(const std::optional<std::string>& failure);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -16,7 +16,7 @@
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // Changes the named keys (KEY=VALUE; a secret key named alone takes its
@@ -28,9 +28,9 @@ struct SetOptions {
   OwnershipOptions ownership;
 };
 
-int Set(const settings::file_io::File& file, const SetOptions& options, std::ostream& out) {
+int Set(const platform::File& file, const SetOptions& options, std::ostream& out) {
   const std::vector<std::string>& assignments = options.assignments;
-  const settings::file_io::Ownership wanted = WantedOwnership(options.ownership);
+  const platform::Ownership wanted = WantedOwnership(options.ownership);
   std::map<std::string, std::string, std::less<>> changes;  // code page 936 bytes
   std::vector<std::string> from_input;
   for (const std::string& assignment : assignments) {
@@ -69,7 +69,7 @@ int Set(const settings::file_io::File& file, const SetOptions& options, std::ost
 
   // Only the keys given, and of those only the ones that change; the owner
   // and the mode under the same lock, on the file the values went into.
-  const settings::file_io::FileLock lock(file);
+  const platform::FileLock lock(file);
   const std::vector<std::string_view> written =
       settings::SetSettings(file, changes, options.dry_run);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
@@ -89,7 +89,7 @@ Command AddSetOptions(CLI::App* set, const AddCommonOptions& common) {
   set->add_flag("--dry-run", options->dry_run, "Print what would change, and write nothing");
   AddOwnershipOptions(*set, options->ownership);
   common(set);
-  return {set, [options](const settings::file_io::Folder& folder) {
+  return {set, [options](const platform::Folder& folder) {
             return Set(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
@@ -103,4 +103,4 @@ const CommandSpec kSetCommand{
     "(from a prompt without echo on a terminal)",
     &AddSetOptions};
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -10,7 +10,7 @@
 #include "platform/file_io.h"
 #include "platform/ownership.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 struct OwnershipOptions {
   std::string owner;
@@ -23,11 +23,11 @@ void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options);
 
 // The owner, group and mode the options name, each checked before anything
 // is written; throws UsageError.
-settings::file_io::Ownership WantedOwnership(const OwnershipOptions& options);
+platform::Ownership WantedOwnership(const OwnershipOptions& options);
 
 // Gives `file` what `wanted` names (with `dry_run`, nothing) and prints
 // "changed   owner" or "unchanged owner" (group, mode) for each asked.
-void GiveOwnership(const settings::file_io::File& file, const settings::file_io::Ownership& wanted,
-                   bool dry_run, std::ostream& out);
+void GiveOwnership(const platform::File& file, const platform::Ownership& wanted, bool dry_run,
+                   std::ostream& out);
 
-}  // namespace cli
+}  // namespace storeconfig::cli

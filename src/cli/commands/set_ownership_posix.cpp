@@ -3,7 +3,7 @@
 #include "cli/commands/set_ownership.h"
 #include "cli/usage_error.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options) {
   set.add_option("--owner", options.owner,
@@ -17,14 +17,14 @@ void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options) {
       ->type_name("MODE");
 }
 
-settings::file_io::Ownership WantedOwnership(const OwnershipOptions& options) {
-  settings::file_io::Ownership wanted;
+platform::Ownership WantedOwnership(const OwnershipOptions& options) {
+  platform::Ownership wanted;
   if (!options.owner.empty()) {
-    wanted.owner = settings::file_io::UserId(options.owner);
+    wanted.owner = platform::UserId(options.owner);
     if (!wanted.owner) throw UsageError("--owner: there is no user " + options.owner);
   }
   if (!options.group.empty()) {
-    wanted.group = settings::file_io::GroupId(options.group);
+    wanted.group = platform::GroupId(options.group);
     if (!wanted.group) throw UsageError("--group: there is no group " + options.group);
   }
   if (!options.mode.empty()) {
@@ -38,10 +38,9 @@ settings::file_io::Ownership WantedOwnership(const OwnershipOptions& options) {
   return wanted;
 }
 
-void GiveOwnership(const settings::file_io::File& file, const settings::file_io::Ownership& wanted,
-                   bool dry_run, std::ostream& out) {
-  const settings::file_io::OwnershipChanged given =
-      settings::file_io::ApplyOwnership(file, wanted, dry_run);
+void GiveOwnership(const platform::File& file, const platform::Ownership& wanted, bool dry_run,
+                   std::ostream& out) {
+  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, dry_run);
   const auto line = [&out](bool asked, bool changed, std::string_view what) {
     if (asked) out << (changed ? "changed   " : "unchanged ") << what << '\n';
   };
@@ -50,4 +49,4 @@ void GiveOwnership(const settings::file_io::File& file, const settings::file_io:
   line(wanted.mode.has_value(), given.mode, "mode");
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -1,13 +1,12 @@
 #include "cli/commands/set_ownership.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 void AddOwnershipOptions(CLI::App& /*set*/, OwnershipOptions& /*options*/) {}
 
-settings::file_io::Ownership WantedOwnership(const OwnershipOptions& /*options*/) { return {}; }
+platform::Ownership WantedOwnership(const OwnershipOptions& /*options*/) { return {}; }
 
-void GiveOwnership(const settings::file_io::File& /*file*/,
-                   const settings::file_io::Ownership& /*wanted*/, bool /*dry_run*/,
-                   std::ostream& /*out*/) {}
+void GiveOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/,
+                   bool /*dry_run*/, std::ostream& /*out*/) {}
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -15,7 +15,7 @@
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 struct ShowOptions {
@@ -25,13 +25,12 @@ struct ShowOptions {
 
 // The six settings, KEY=value in load order, the scrambled ones masked
 // unless `reveal`; with `json`, one document with each key's state.
-int Show(const settings::file_io::File& file, bool reveal, bool json, std::ostream& out,
-         std::ostream& err) {
+int Show(const platform::File& file, bool reveal, bool json, std::ostream& out, std::ostream& err) {
   const Loaded loaded = Load(file);
   if (json) {
-    const settings::file_io::Path& path = file.path();
+    const platform::Path& path = file.path();
     // The file as it stands, to tell a key it lacks from one that is damaged.
-    std::optional<settings::IniSnapshot> ini;
+    std::optional<ini::IniSnapshot> ini;
     try {
       ini.emplace(file);
     } catch (const std::exception&) {
@@ -55,13 +54,13 @@ int Show(const settings::file_io::File& file, bool reveal, bool json, std::ostre
           try {
             settings::ClearText(setting, *stored);
           } catch (const std::exception& e) {
-            report.reason = MessageToTerminal(settings::FailureMessage(e));
+            report.reason = MessageToTerminal(storeconfig::FailureMessage(e));
           }
         }
       }
       reports.push_back(std::move(report));
     }
-    WriteShowJson(MessageToTerminal(settings::file_io::PathText(path)), reports,
+    WriteShowJson(MessageToTerminal(platform::PathText(path)), reports,
                   loaded.failure ? std::optional(FailureText(loaded.failure)) : std::nullopt, out);
     return loaded.failure ? 1 : 0;
   }
@@ -86,7 +85,7 @@ Command AddShowOptions(CLI::App* show, const AddCommonOptions& common) {
                  "One JSON document: the file, and each key's state (loads, missing, damaged), "
                  "value or reason");
   common(show);
-  return {show, [options](const settings::file_io::Folder& folder) {
+  return {show, [options](const platform::Folder& folder) {
             return Show(settings::ConfigFile(folder), options->reveal, options->json, std::cout,
                         std::cerr);
           }};
@@ -101,4 +100,4 @@ const CommandSpec kShowCommand{
     "\\\\",
     &AddShowOptions};
 
-}  // namespace cli
+}  // namespace storeconfig::cli

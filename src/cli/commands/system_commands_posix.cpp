@@ -1,7 +1,7 @@
 #include "cli/commands/command.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::vector<const CommandSpec*> SystemCommands() { return {&kLauncherCommand}; }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -1,8 +1,8 @@
 #include "cli/commands/command.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 // Windows has the installer's shortcut where Linux has the launcher.
 std::vector<const CommandSpec*> SystemCommands() { return {}; }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

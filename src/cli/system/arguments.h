@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cli::system {
+namespace storeconfig::cli::system {
 
 // The program's arguments as UTF-8, its own name first: on Windows from the
 // wide command line (argv there is in the ANSI code page), elsewhere from
@@ -16,4 +16,4 @@ namespace cli::system {
 // arguments; where the rest does not parse then, `problem` says so.
 std::vector<std::string> CommandLine(int argc, char* argv[], bool code_page, std::string& problem);
 
-}  // namespace cli::system
+}  // namespace storeconfig::cli::system

@@ -1,6 +1,8 @@
 #include "cli/system/arguments.h"
 #include "cli/terminal_charset.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 
 std::vector<std::string> CommandLine(int argc, char* argv[], bool code_page,

@@ -8,6 +8,8 @@
 #include "cli/system/arguments.h"
 #include "text/code_page_text.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 namespace {
 

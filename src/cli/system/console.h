@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli::system {
+namespace storeconfig::cli::system {
 
 // Whether the locale of the environment (LC_ALL, LC_CTYPE, LANG) speaks code
 // page 936. Always false on Windows, whose command line and console are
@@ -49,4 +49,4 @@ class NoEcho {
   bool active_ = false;
 };
 
-}  // namespace cli::system
+}  // namespace storeconfig::cli::system

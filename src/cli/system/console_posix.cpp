@@ -11,6 +11,8 @@
 
 #include "cli/system/console.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 
 namespace {

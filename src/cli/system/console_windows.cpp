@@ -9,6 +9,8 @@
 #include "cli/system/console.h"
 #include "text/code_page_text.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 
 bool LocaleIsCodePage936() { return false; }

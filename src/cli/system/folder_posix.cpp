@@ -3,7 +3,7 @@
 
 #include "cli/folder.h"
 
-namespace cli {
+namespace storeconfig::cli {
 
 std::string FolderProblem(const std::string& dir) {
   std::error_code error;
@@ -13,9 +13,9 @@ std::string FolderProblem(const std::string& dir) {
   return "";
 }
 
-settings::file_io::Folder OpenFolder(const std::string& dir) {
-  if (dir.empty()) return settings::file_io::Folder::Current();
-  return settings::file_io::Folder::Open(std::filesystem::path(dir));
+platform::Folder OpenFolder(const std::string& dir) {
+  if (dir.empty()) return platform::Folder::Current();
+  return platform::Folder::Open(std::filesystem::path(dir));
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -6,7 +6,7 @@
 #include "platform/long_path.h"
 #include "text/code_page_text.h"
 
-namespace cli {
+namespace storeconfig::cli {
 namespace {
 
 // Windows names a folder by wide characters: every name it can hold,
@@ -19,16 +19,15 @@ std::wstring Wide(const std::string& utf8) {
 }  // namespace
 
 std::string FolderProblem(const std::string& dir) {
-  const DWORD attributes =
-      GetFileAttributesW(settings::file_io::ExtendedLengthPath(Wide(dir)).c_str());
+  const DWORD attributes = GetFileAttributesW(platform::ExtendedLengthPath(Wide(dir)).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return "there is no folder " + dir;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return dir + " is not a folder";
   return "";
 }
 
-settings::file_io::Folder OpenFolder(const std::string& dir) {
-  if (dir.empty()) return settings::file_io::Folder::Current();
-  return settings::file_io::Folder::Open(std::filesystem::path(Wide(dir)));
+platform::Folder OpenFolder(const std::string& dir) {
+  if (dir.empty()) return platform::Folder::Current();
+  return platform::Folder::Open(std::filesystem::path(Wide(dir)));
 }
 
-}  // namespace cli
+}  // namespace storeconfig::cli

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace cli::system {
+namespace storeconfig::cli::system {
 
 // For its lifetime, std::cout and std::cerr (the program writes UTF-8) go
 // out as the system's programs write. On Linux, as they are (a code page 936
@@ -26,4 +26,4 @@ class SystemOutput {
   std::unique_ptr<Buffers> buffers_;
 };
 
-}  // namespace cli::system
+}  // namespace storeconfig::cli::system

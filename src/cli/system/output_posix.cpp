@@ -1,5 +1,7 @@
 #include "cli/system/output.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 
 struct SystemOutput::Buffers {};

@@ -10,6 +10,8 @@
 #include "cli/system/output.h"
 #include "text/code_page_text.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 namespace {
 

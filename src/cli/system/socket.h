@@ -9,7 +9,7 @@
 
 #include "cli/reach.h"
 
-namespace cli::system {
+namespace storeconfig::cli::system {
 
 using Clock = std::chrono::steady_clock;
 
@@ -32,4 +32,4 @@ bool SocketsReady();
 // kTimedOut or kFailed. Nothing is sent over the connection.
 Reach TryEndpoint(const Endpoint& endpoint, Clock::time_point deadline);
 
-}  // namespace cli::system
+}  // namespace storeconfig::cli::system

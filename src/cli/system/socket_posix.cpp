@@ -9,6 +9,8 @@
 
 #include "cli/system/socket.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "cli/system/socket.h"
 
+using namespace storeconfig;
+
 namespace cli::system {
 namespace {
 

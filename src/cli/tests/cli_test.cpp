@@ -27,18 +27,20 @@
 #include <thread>
 #include <vector>
 
-#include "program_run.h"
+#include "cli/tests/program_run.h"
 #include "settings/location.h"
 #include "settings/settings.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 #include "text/code_page_text.h"
+
+using namespace storeconfig;
 
 namespace {
 
-using settings::testing::CurrentDir;
-using settings::testing::ReadBytes;
-using settings::testing::TempDir;
-using settings::testing::WriteBytes;
+using test_support::CurrentDir;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 using cli::testing::Result;
 
@@ -47,7 +49,7 @@ Result Cli(const std::vector<std::string>& args, const std::string& input = "") 
 }
 
 std::map<std::string, std::string, std::less<>> Loaded() {
-  const auto loaded = settings::testing::LoadAll();
+  const auto loaded = test_support::LoadAll();
   auto values = loaded.values();
   if (loaded.error) values["error"] = *loaded.error;
   return values;
@@ -531,8 +533,7 @@ TEST_F(Cli, CheckReportsWhatCouldNotBeSavedAsItStands) {
   std::string config = Config();
   config.replace(config.find("DATABASEL=pos"), 13, "DATABASEL=" + std::string(2048, 'd'));
   const std::size_t password = config.find("USERPASSL=") + 10;
-  config.replace(password, config.find("\r\n", password) - password,
-                 settings::testing::Stored("a\rb"));
+  config.replace(password, config.find("\r\n", password) - password, test_support::Stored("a\rb"));
   WriteBytes(dir_.File("config.ini"), config);
   Result r = ::Cli({"check"});
   EXPECT_EQ(r.code, 1);
@@ -647,7 +648,7 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
                           "STORENAME=s", "DATABASEL=d", "USERIDSAL=i"},
                          "h\np\n");
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_FALSE(settings::testing::Exists(dir_.File("config.ini")));
+  EXPECT_FALSE(test_support::Exists(dir_.File("config.ini")));
   EXPECT_EQ(::Cli({"get", "UNITNAME", "--dir", other.path()}).out, "u\n");
   EXPECT_EQ(::Cli({"--dir", other.path(), "get", "UNITNAME"}).out, "u\n");
   EXPECT_EQ(::Cli({"check", "--dir", other.path()}).code, 0);
@@ -660,7 +661,7 @@ TEST_F(Cli, DirActsOnAnotherFolder) {
 TEST_F(Cli, AStoreFolderWithAChineseName) {
   for (const std::string name : {"门店 7", "门店 분점"}) {
     SCOPED_TRACE(name);
-    const std::string argument = dir_.path() + settings::testing::kSeparator + name;
+    const std::string argument = dir_.path() + test_support::kSeparator + name;
 #ifdef _WIN32
     // The command line is UTF-8 to the tool; the folder is named by wide
     // characters.
@@ -681,7 +682,7 @@ TEST_F(Cli, AStoreFolderWithAChineseName) {
                       "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
                      "192.0.2.1\npw\n");
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_TRUE(settings::testing::Exists(std::filesystem::path(store) / "config.ini"));
+    EXPECT_TRUE(test_support::Exists(std::filesystem::path(store) / "config.ini"));
     r = ::Cli({"--dir", argument, "get", "DATABASEL"});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "pos\n");
@@ -707,7 +708,7 @@ TEST_F(Cli, AStoreFolderPastMaxPath) {
   for (int i = 0; i < 6; ++i) {
     const std::string name = "门店" + std::string(48, static_cast<char>('a' + i));
     store /= std::filesystem::path(text::FromUtf8(name).value());
-    argument += settings::testing::kSeparator + name;
+    argument += test_support::kSeparator + name;
   }
   ASSERT_GT(text::FromUtf8(argument).value().size(), 300u);
   ASSERT_TRUE(std::filesystem::create_directories(store));
@@ -715,14 +716,13 @@ TEST_F(Cli, AStoreFolderPastMaxPath) {
                     "STORENAME=南京路店", "DATABASEL=pos", "USERIDSAL=sa"},
                    "192.0.2.1\npw\n");
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(settings::testing::ListDir(store), "config.ini");
+  EXPECT_EQ(test_support::ListDir(store), "config.ini");
   r = ::Cli({"--dir", argument, "get", "STORENAME"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "南京路店\n");
   r = ::Cli({"check", "--dir", argument});
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out.rfind("ok       " + argument + settings::testing::kSeparator + "config.ini\n", 0),
-            0u)
+  EXPECT_EQ(r.out.rfind("ok       " + argument + test_support::kSeparator + "config.ini\n", 0), 0u)
       << r.out;
 #ifndef _WIN32
   // From inside. (Wine starts no program in a folder past MAX_PATH: its
@@ -733,7 +733,7 @@ TEST_F(Cli, AStoreFolderPastMaxPath) {
   }
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(::Cli({"--dir", argument, "get", "DATABASEL"}).out, "shop\n");
-  EXPECT_EQ(settings::testing::ListDir(store), "config.ini");
+  EXPECT_EQ(test_support::ListDir(store), "config.ini");
 #endif
 }
 
@@ -840,7 +840,7 @@ TEST_F(Cli, RootInAStoreUsersFolder) {
     EXPECT_EQ(r.code, 1) << args[0];
     EXPECT_NE(r.err.find(refusal), std::string::npos) << r.err;
   }
-  EXPECT_FALSE(settings::testing::Exists(dir_.File("planted.conf")));
+  EXPECT_FALSE(test_support::Exists(dir_.File("planted.conf")));
   ASSERT_EQ(::unlink(config.c_str()), 0);
 
   // A file root creates there stays the user's to save.
@@ -1080,7 +1080,7 @@ TEST_F(Cli, ACodePage936LocaleIsReadAndShownInItsCharacterSet) {
       "localedef -i zh_CN -f GBK '" + locales.File("zh_CN.GBK") + "' >/dev/null 2>&1";
   // localedef may warn (and exit 1) and still make the locale.
   const int made = std::system(make.c_str());
-  ASSERT_TRUE(settings::testing::Exists(locales.File("zh_CN.GBK"))) << make << ": " << made;
+  ASSERT_TRUE(test_support::Exists(locales.File("zh_CN.GBK"))) << make << ": " << made;
   const std::string password = "\xC3\xDC\xC2\xEB";  // 密码
   {
     const ScopedVariable locale("LC_ALL", "zh_CN.GBK");
@@ -1176,7 +1176,7 @@ TEST_F(Cli, LauncherWritesWhereItIsTold) {
               0u);
     EXPECT_EQ(::Cli({"launcher", "--dir", store, "--output", output}).out.rfind("unchanged ", 0),
               0u);
-    const std::string entries = settings::testing::ListDir(folder);
+    const std::string entries = test_support::ListDir(folder);
     EXPECT_EQ(std::count(entries.begin(), entries.end(), ' '), 1) << entries;
   }
   // A file where the folder should be is not overwritten.

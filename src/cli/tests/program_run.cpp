@@ -1,4 +1,4 @@
-#include "program_run.h"
+#include "cli/tests/program_run.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-namespace cli::testing {
+namespace storeconfig::cli::testing {
 
 #ifdef _WIN32
 namespace {
@@ -204,4 +204,4 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
 }
 #endif
 
-}  // namespace cli::testing
+}  // namespace storeconfig::cli::testing

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace cli::testing {
+namespace storeconfig::cli::testing {
 
 struct Result {
   int code = -1;
@@ -25,4 +25,4 @@ Result Run(const std::string& program, const std::vector<std::string>& args,
 Result RunCommandLine(const std::string& program, const std::string& arguments,
                       const std::string& input = "");
 
-}  // namespace cli::testing
+}  // namespace storeconfig::cli::testing

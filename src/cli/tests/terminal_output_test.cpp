@@ -18,16 +18,18 @@
 #include <utility>
 #include <vector>
 
-#include "program_run.h"
-#include "test_support.h"
+#include "cli/tests/program_run.h"
+#include "test_support/test_support.h"
+
+using namespace storeconfig;
 
 namespace {
 
-using settings::testing::ConfigWithPlainValues;
-using settings::testing::CurrentDir;
-using settings::testing::TempDir;
-using settings::testing::Values;
-using settings::testing::WriteBytes;
+using test_support::ConfigWithPlainValues;
+using test_support::CurrentDir;
+using test_support::TempDir;
+using test_support::Values;
+using test_support::WriteBytes;
 
 using cli::testing::Result;
 
@@ -65,7 +67,7 @@ class TerminalOutput : public ::testing::Test {
  protected:
   // Every setting from the sample but `key`, which holds `stored`.
   void Store(const std::string& key, const std::string& stored) {
-    Values values = settings::testing::kSampleSettings;
+    Values values = test_support::kSampleSettings;
     values[key] = stored;
     WriteBytes(dir_.File("config.ini"), ConfigWithPlainValues(values));
   }
@@ -217,7 +219,7 @@ TEST_F(TerminalOutput, ACodePage936TerminalSeesTheEscapesAmongItsCharacters) {
       "localedef -i zh_CN -f GBK '" + locales.File("zh_CN.GBK") + "' >/dev/null 2>&1";
   // localedef may warn (and exit 1) and still make the locale.
   const int made = std::system(make.c_str());
-  ASSERT_TRUE(settings::testing::Exists(locales.File("zh_CN.GBK"))) << make << ": " << made;
+  ASSERT_TRUE(test_support::Exists(locales.File("zh_CN.GBK"))) << make << ": " << made;
   const std::vector<std::string> locale = {"LC_ALL=zh_CN.GBK", "LOCPATH=" + locales.path()};
   Store("UNITNAME", "\xBB\xAA\033]0;t\007\\\xC7\xF8");  // 华 ESC ]0;t BEL \ 区
   TerminalRun r = OnTerminal({"get", "UNITNAME"}, false, locale);
@@ -231,7 +233,7 @@ TEST_F(TerminalOutput, ACodePage936TerminalSeesTheEscapesAmongItsCharacters) {
 // check names each key that holds a control character set refuses, by its
 // key alone (a secret's value stays unsaid), and exits 1.
 TEST_F(TerminalOutput, CheckNamesTheKeysThatHoldControlCharacters) {
-  Values values = settings::testing::kSampleSettings;
+  Values values = test_support::kSampleSettings;
   values["UNITNAME"] = "a\033]0;title\007\033[2Jb";
   values["USERPASSL"] = "p\007w";
   values["STORENAME"] = "a\tb";  // set takes a tab
@@ -296,7 +298,7 @@ TEST_F(TerminalOutput, CheckFindsBadWhatSetRefuses) {
 // A file saved as UTF-8 without a mark is named with a value as the client
 // reads it: never one that holds a control character.
 TEST_F(TerminalOutput, CheckQuotesNoControlCharacterOfAUtf8File) {
-  Values values = settings::testing::kSampleSettings;
+  Values values = test_support::kSampleSettings;
   values["UNITNAME"] = "华\033]0;title\007东";  // UTF-8
   values["STORENAME"] = "store 7";
   WriteBytes(dir_.File("config.ini"), ConfigWithPlainValues(values));

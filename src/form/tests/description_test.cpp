@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
 bool Overlap(const Rect& a, const Rect& b) {
@@ -68,4 +68,4 @@ TEST(Description, NoCaptionCarriesAnAccessKey) {
 }
 
 }  // namespace
-}  // namespace form
+}  // namespace storeconfig::form

@@ -13,13 +13,13 @@
 #include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/value_rules.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 #include "text/code_page_text.h"
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
-using settings::testing::ReadBytes;
+using test_support::ReadBytes;
 
 class FakeView : public FormView {
  public:
@@ -43,16 +43,15 @@ class FormLogic : public ::testing::Test {
  protected:
   std::string Config() const { return ReadBytes(dir_.File("config.ini")); }
 
-  settings::testing::TempDir dir_;
-  settings::testing::CurrentDir cwd_{dir_.path()};
+  test_support::TempDir dir_;
+  test_support::CurrentDir cwd_{dir_.path()};
   FakeView view_;
 };
 
-const settings::testing::Values& kPlain = settings::testing::kSampleSettings;
+const test_support::Values& kPlain = test_support::kSampleSettings;
 
 TEST_F(FormLogic, FillsEachFieldFromItsSetting) {
-  settings::testing::WriteBytes(dir_.File("config.ini"),
-                                settings::testing::ConfigWithPlainValues(kPlain));
+  test_support::WriteBytes(dir_.File("config.ini"), test_support::ConfigWithPlainValues(kPlain));
   FillFields(view_);
   const std::map<ControlId, std::u16string> expected = {
       {Edit_dwmc, u"单位"}, {Edit_mdmc, u"门店 7"}, {Edit_ipdz, u"192.0.2.5"},
@@ -63,8 +62,8 @@ TEST_F(FormLogic, FillsEachFieldFromItsSetting) {
 TEST_F(FormLogic, AFailedLoadStillFillsWhatLoaded) {
   auto stored = kPlain;
   stored["SERVERIPL"] = std::string(settings::kValueMarker) + "ZZ";
-  stored["USERPASSL"] = settings::testing::Stored("pw");
-  settings::testing::WriteBytes(dir_.File("config.ini"), settings::testing::ConfigText(stored));
+  stored["USERPASSL"] = test_support::Stored("pw");
+  test_support::WriteBytes(dir_.File("config.ini"), test_support::ConfigText(stored));
   EXPECT_THROW(FillFields(view_), settings::EConvertError);
   EXPECT_EQ(view_.fields.count(Edit_ipdz), 0u);
   EXPECT_EQ(view_.fields.at(Edit_yzm), u"pw");
@@ -78,15 +77,15 @@ TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
   SaveFields(view_);
   EXPECT_EQ(view_.messages, std::vector<std::u16string>{u"保存成功!"});
   EXPECT_EQ(view_.fields, typed);  // the fields keep what was typed
-  const auto loaded = settings::testing::LoadAll();
+  const auto loaded = test_support::LoadAll();
   EXPECT_EQ(loaded.error, std::nullopt);
   EXPECT_EQ(loaded.values(),
-            (settings::testing::Values{{"UNITNAME", "\xBB\xAA\xB6\xAB\xC7\xF8"},
-                                       {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
-                                       {"SERVERIPL", "192.0.2.109"},
-                                       {"DATABASEL", "shop"},
-                                       {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
-                                       {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
+            (test_support::Values{{"UNITNAME", "\xBB\xAA\xB6\xAB\xC7\xF8"},
+                                  {"STORENAME", "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA"},
+                                  {"SERVERIPL", "192.0.2.109"},
+                                  {"DATABASEL", "shop"},
+                                  {"USERIDSAL", "\xB5\xEA\xB3\xA4"},
+                                  {"USERPASSL", "\xC3\xDC\xC2\xEB 1"}}));
 }
 
 // A save writes no value that the window never had: a field the load did
@@ -95,21 +94,21 @@ TEST_F(FormLogic, SavesEveryFieldAndConfirms) {
 TEST_F(FormLogic, ASaveKeepsWhatTheLoadDidNotHandOver) {
   const std::string path = dir_.File("config.ini");
   // A damaged address: not handed over, and kept as it stands.
-  auto stored = settings::testing::Values{};
+  auto stored = test_support::Values{};
   for (const auto& [key, plain] : kPlain) {
     const bool secret = settings::FindSetting(key)->secret;
-    stored[key] = secret ? settings::testing::Stored(plain) : plain;
+    stored[key] = secret ? test_support::Stored(plain) : plain;
   }
   const std::string damaged = std::string(settings::kValueMarker) + "ZZ";
   stored["SERVERIPL"] = damaged;
-  settings::testing::WriteBytes(path, settings::testing::ConfigText(stored));
+  test_support::WriteBytes(path, test_support::ConfigText(stored));
   EXPECT_THROW(FillFields(view_), settings::EConvertError);
   view_.fields[Edit_mdmc] = u"新店";
   SaveFields(view_);
   EXPECT_EQ(view_.messages, std::vector<std::u16string>{u"保存成功!"});
   EXPECT_NE(ReadBytes(path).find("\r\nSERVERIPL=" + damaged + "\r\n"), std::string::npos)
       << ReadBytes(path);
-  auto loaded = settings::testing::LoadAll();
+  auto loaded = test_support::LoadAll();
   auto expected = kPlain;
   expected.erase("SERVERIPL");
   expected["STORENAME"] = "\xD0\xC2\xB5\xEA";  // 新店
@@ -117,30 +116,30 @@ TEST_F(FormLogic, ASaveKeepsWhatTheLoadDidNotHandOver) {
   // Typed into, the address is saved like any field.
   view_.fields[Edit_ipdz] = u"192.0.2.9";
   SaveFields(view_);
-  EXPECT_EQ(settings::testing::LoadAll().values().at("SERVERIPL"), "192.0.2.9");
+  EXPECT_EQ(test_support::LoadAll().values().at("SERVERIPL"), "192.0.2.9");
 
   // A file that could not be read at the start: nothing was handed over,
   // and what the file holds when the save reads it stays.
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
   FakeView other;
-  EXPECT_THROW(FillFields(other), settings::EIniFileException);
+  EXPECT_THROW(FillFields(other), platform::EIniFileException);
   EXPECT_TRUE(other.fields.empty());
   other.fields[Edit_mdmc] = u"新店";
   // Still unreadable: the save is refused with the reason, nothing written.
   try {
     SaveFields(other);
     ADD_FAILURE() << "saved over a file it cannot read";
-  } catch (const settings::EIniFileException& e) {
+  } catch (const platform::EIniFileException& e) {
     EXPECT_EQ(std::string(e.what()), "Unable to read " + path + ": it is not a regular file");
   }
   EXPECT_TRUE(std::filesystem::is_directory(path));
   EXPECT_TRUE(other.messages.empty());
   // Readable again by the time of the save.
   std::filesystem::remove(path);
-  settings::testing::WriteBytes(path, settings::testing::ConfigWithPlainValues(kPlain));
+  test_support::WriteBytes(path, test_support::ConfigWithPlainValues(kPlain));
   SaveFields(other);
-  loaded = settings::testing::LoadAll();
+  loaded = test_support::LoadAll();
   EXPECT_EQ(loaded.error, std::nullopt);
   expected = kPlain;
   expected["STORENAME"] = "\xD0\xC2\xB5\xEA";
@@ -148,8 +147,8 @@ TEST_F(FormLogic, ASaveKeepsWhatTheLoadDidNotHandOver) {
 }
 
 TEST_F(FormLogic, ARefusedFieldWritesNothing) {
-  const std::string before = settings::testing::ConfigWithPlainValues(kPlain);
-  settings::testing::WriteBytes(dir_.File("config.ini"), before);
+  const std::string before = test_support::ConfigWithPlainValues(kPlain);
+  test_support::WriteBytes(dir_.File("config.ini"), before);
   FillFields(view_);
   // The last field the save takes is refused: the five before it are not written either.
   view_.fields[Edit_ipdz] = u"192.0.2.99";
@@ -168,11 +167,10 @@ TEST_F(FormLogic, ARefusedFieldWritesNothing) {
 TEST_F(FormLogic, BytesTheCodePageCannotShowGoBackAsTheyCame) {
   auto plain = kPlain;
   plain["UNITNAME"] = "\x81\x30\xFF\xB5";
-  settings::testing::WriteBytes(dir_.File("config.ini"),
-                                settings::testing::ConfigWithPlainValues(plain));
+  test_support::WriteBytes(dir_.File("config.ini"), test_support::ConfigWithPlainValues(plain));
   FillFields(view_);
   SaveFields(view_);
-  EXPECT_EQ(settings::testing::LoadAll().values().at("UNITNAME"), "\x81\x30\xFF\xB5");
+  EXPECT_EQ(test_support::LoadAll().values().at("UNITNAME"), "\x81\x30\xFF\xB5");
 }
 
 // A key the load did not find, or could not read, is no value of the
@@ -182,19 +180,19 @@ TEST_F(FormLogic, BytesTheCodePageCannotShowGoBackAsTheyCame) {
 TEST_F(FormLogic, AFieldLeftAsTheLoadLeftItKeepsWhatTheLoadDidNotFind) {
   const std::string path = dir_.File("config.ini");
   const std::string typed_store = "\xD0\xC2\xB5\xEA";  // 新店
-  auto after_it = settings::testing::kItSettings;
+  auto after_it = test_support::kItSettings;
   after_it["STORENAME"] = typed_store;
   struct Case {
     const char* name;
     std::function<void()> start;  // config.ini as the window opens
     bool it_sets;                 // IT sets the six before the save
-    settings::testing::Values saved;
+    test_support::Values saved;
   };
   // A file without the lines of the plain names: the three keys it holds
   // were read, and the save writes them back as the window holds them.
   auto partly = after_it;
   for (const char* key : {"UNITNAME", "SERVERIPL", "USERPASSL"}) partly[key] = kPlain.at(key);
-  auto nothing_set = settings::testing::Values{};
+  auto nothing_set = test_support::Values{};
   for (const auto& [key, value] : kPlain) nothing_set[key] = "";
   nothing_set["STORENAME"] = typed_store;
   const Case cases[] = {
@@ -202,9 +200,9 @@ TEST_F(FormLogic, AFieldLeftAsTheLoadLeftItKeepsWhatTheLoadDidNotFind) {
       {"unreadable_start", [&] { std::filesystem::create_directory(path); }, true, after_it},
       {"lines_missing",
        [&] {
-         settings::testing::WriteBytes(
-             path, "[server]\r\nSERVERIPL=" + settings::testing::Stored(kPlain.at("SERVERIPL")) +
-                       "\r\nUSERPASSL=" + settings::testing::Stored(kPlain.at("USERPASSL")) +
+         test_support::WriteBytes(
+             path, "[server]\r\nSERVERIPL=" + test_support::Stored(kPlain.at("SERVERIPL")) +
+                       "\r\nUSERPASSL=" + test_support::Stored(kPlain.at("USERPASSL")) +
                        "\r\n[unitsinfo]\r\nUNITNAME=" + kPlain.at("UNITNAME") + "\r\n");
        },
        true, partly},
@@ -217,19 +215,19 @@ TEST_F(FormLogic, AFieldLeftAsTheLoadLeftItKeepsWhatTheLoadDidNotFind) {
     FakeView view;
     try {
       FillFields(view);
-    } catch (const settings::Failure&) {
+    } catch (const storeconfig::Failure&) {
       // the first start's box, or the unreadable file's
     }
     if (std::filesystem::is_directory(path)) std::filesystem::remove(path);  // readable by the save
     if (c.it_sets) {
-      settings::SetSettings(settings::ConfigFilePath(), settings::testing::kItSettings);
+      settings::SetSettings(settings::ConfigFilePath(), test_support::kItSettings);
     }
     view.Type(Edit_mdmc, u"新店");
     view.Type(Edit_sjk, u"x");
     view.Type(Edit_sjk, u"");
     SaveFields(view);
     EXPECT_EQ(view.messages, std::vector<std::u16string>{u"保存成功!"});
-    const auto loaded = settings::testing::LoadAll();
+    const auto loaded = test_support::LoadAll();
     EXPECT_EQ(loaded.error, std::nullopt);
     EXPECT_EQ(loaded.values(), c.saved);
   }
@@ -246,17 +244,17 @@ TEST_F(FormLogic, AValueLongerThanAReadKeepsItsBytesUnlessEdited) {
   const auto write = [&path](std::string_view key, const std::string& long_value) {
     auto stored = kPlain;
     for (const char* secret : {"SERVERIPL", "USERPASSL"}) {
-      stored[secret] = settings::testing::Stored(kPlain.at(secret));
+      stored[secret] = test_support::Stored(kPlain.at(secret));
     }
     stored[std::string(key)] = long_value;
-    settings::testing::WriteBytes(path, settings::testing::ConfigText(stored));
+    test_support::WriteBytes(path, test_support::ConfigText(stored));
   };
   struct Long {
     const char* key;
     std::string stored;
   };
-  for (const Long& value : {Long{"UNITNAME", han},
-                            Long{"USERPASSL", settings::testing::Stored(std::string(1100, 'p'))}}) {
+  for (const Long& value :
+       {Long{"UNITNAME", han}, Long{"USERPASSL", test_support::Stored(std::string(1100, 'p'))}}) {
     SCOPED_TRACE(value.key);
     write(value.key, value.stored);
     FakeView view;
@@ -299,9 +297,9 @@ TEST_F(FormLogic, AValueLongerThanAReadKeepsItsBytesUnlessEdited) {
       continue;
     }
     SaveFields(view_);
-    EXPECT_EQ(settings::testing::LoadAll().values().at("UNITNAME"), *edit.saved);
+    EXPECT_EQ(test_support::LoadAll().values().at("UNITNAME"), *edit.saved);
   }
 }
 
 }  // namespace
-}  // namespace form
+}  // namespace storeconfig::form

@@ -9,7 +9,7 @@
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
-namespace form {
+namespace storeconfig::form {
 namespace {
 
 struct Title {
@@ -81,4 +81,4 @@ TEST(OperatorMessage, ShowsOtherFailuresAsTheyCome) {
 }
 
 }  // namespace
-}  // namespace form
+}  // namespace storeconfig::form

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "profile_file.h"
+#include "ini/tests/profile_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -19,19 +19,19 @@
 #include <system_error>
 #include <thread>
 
-#include "ini/value_refused.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
-#include "test_support.h"
+#include "settings/value_rules.h"
+#include "test_support/test_support.h"
 
-namespace settings {
+namespace storeconfig::ini {
 namespace {
 
-using testing::Exists;
-using testing::ListDir;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::Exists;
+using test_support::ListDir;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 constexpr char kOld[] = "; store 12\r\n[server]\r\nDATABASEL=old\r\n";
 constexpr char kNew[] = "; store 12\r\n[server]\r\nDATABASEL=new\r\n";
@@ -342,12 +342,12 @@ class IniFilePermissions : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(dir_.path().c_str(), testing::kNobody, testing::kNobody), 0);
+      ASSERT_EQ(::chown(dir_.path().c_str(), test_support::kNobody, test_support::kNobody), 0);
     }
   }
   void GiveAway(const std::string& path) {
     if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(path.c_str(), testing::kNobody, testing::kNobody), 0);
+      ASSERT_EQ(::chown(path.c_str(), test_support::kNobody, test_support::kNobody), 0);
     }
   }
   TempDir dir_;
@@ -358,8 +358,8 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
-  const std::string message =
-      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  const std::string message = test_support::RunUnprivileged(
+      [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, WriteMessage(path_, EACCES));
   EXPECT_EQ(ReadBytes(path_), kOld);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
@@ -367,8 +367,8 @@ TEST_F(IniFilePermissions, ReadOnlyFileIsRefusedAndKept) {
 
 TEST_F(IniFilePermissions, FolderWithoutWriteAccessRefusesANewFile) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-  const std::string message =
-      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  const std::string message = test_support::RunUnprivileged(
+      [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, WriteMessage(path_, EACCES));
   EXPECT_FALSE(Exists(path_));
 }
@@ -377,8 +377,8 @@ TEST_F(IniFilePermissions, FolderWithoutWriteAccessStillLetsAWritableFileChange)
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-  const std::string message =
-      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
+  const std::string message = test_support::RunUnprivileged(
+      [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(message, "");
   EXPECT_EQ(ReadBytes(path_), kNew);
   EXPECT_EQ(ListDir(dir_.path()), "config.ini");
@@ -390,7 +390,7 @@ TEST_F(IniFilePermissions, InPlaceOnAFullDiskKeepsTheOldFile) {
   WriteBytes(path_, kOld);
   GiveAway(path_);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-  const std::string message = testing::RunUnprivileged([&] {
+  const std::string message = test_support::RunUnprivileged([&] {
     std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails instead
     const rlimit limit{1024, 1024};
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
@@ -406,12 +406,13 @@ TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
   ASSERT_EQ(::chmod(path_.c_str(), 0200), 0);
   const std::string unreadable =
       "Unable to read " + path_ + ": " + std::generic_category().message(EACCES);
-  EXPECT_EQ(testing::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
-            unreadable);
-  // The write could not read what it must keep, and says so.
   EXPECT_EQ(
-      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+      test_support::RunUnprivileged([&] { IniFile(path_).ReadString("server", "DATABASEL", ""); }),
       unreadable);
+  // The write could not read what it must keep, and says so.
+  EXPECT_EQ(test_support::RunUnprivileged(
+                [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            unreadable);
   EXPECT_EQ(ReadBytes(path_), kOld);
 }
 
@@ -441,9 +442,9 @@ TEST_P(CheckAndSaveAgree, ForTheUnprivilegedUser) {
   ASSERT_EQ(::chown(dir.path().c_str(), c.folder_owner, c.folder_owner), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), c.folder_mode), 0);
   const std::string check =
-      testing::RunUnprivileged([&] { file_io::CheckWritable(file_io::Path(path)); });
-  const std::string save =
-      testing::RunUnprivileged([&] { IniFile(path).WriteString("server", "DATABASEL", "new"); });
+      test_support::RunUnprivileged([&] { platform::CheckWritable(platform::Path(path)); });
+  const std::string save = test_support::RunUnprivileged(
+      [&] { IniFile(path).WriteString("server", "DATABASEL", "new"); });
   EXPECT_EQ(check, save);
   EXPECT_EQ(save.empty(), c.saves) << save;
   EXPECT_EQ(ReadBytes(path), c.saves ? kNew : kOld);
@@ -456,13 +457,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AgreementCase{"StickyFolderAnotherUsersWritableFile", 01777, 0, kOtherUser, 0666, true},
         AgreementCase{"StickyFolderAnotherUsersReadOnlyFile", 01777, 0, kOtherUser, 0644, false},
-        AgreementCase{"StickyFolderOwnFile", 01777, 0, testing::kNobody, 0644, true},
-        AgreementCase{"OwnStickyFolderAnotherUsersFile", 01777, testing::kNobody, kOtherUser, 0666,
+        AgreementCase{"StickyFolderOwnFile", 01777, 0, test_support::kNobody, 0644, true},
+        AgreementCase{"OwnStickyFolderAnotherUsersFile", 01777, test_support::kNobody, kOtherUser,
+                      0666, true},
+        AgreementCase{"ClosedFolderWritableFile", 0555, test_support::kNobody, kOtherUser, 0666,
                       true},
-        AgreementCase{"ClosedFolderWritableFile", 0555, testing::kNobody, kOtherUser, 0666, true},
-        AgreementCase{"OwnFolderReadOnlyFile", 0755, testing::kNobody, testing::kNobody, 0444,
-                      false}),
-    testing::CaseName());
+        AgreementCase{"OwnFolderReadOnlyFile", 0755, test_support::kNobody, test_support::kNobody,
+                      0444, false}),
+    test_support::CaseName());
 
 // A save sets no process-wide umask, which would race with every other
 // thread that creates a file.
@@ -470,8 +472,8 @@ TEST(IniFile, ANewFileTakesItsModeWithoutTouchingTheUmask) {
   TempDir dir;
   const std::string path = dir.File("config.ini");
   const mode_t previous = ::umask(027);
-  const std::string message =
-      testing::RunWithoutUmask([&] { IniFile(path).WriteString("server", "DATABASEL", "db"); });
+  const std::string message = test_support::RunWithoutUmask(
+      [&] { IniFile(path).WriteString("server", "DATABASEL", "db"); });
   ::umask(previous);
   EXPECT_EQ(message, "");
   EXPECT_EQ(ModeOf(path), 0640u);
@@ -485,7 +487,7 @@ class RootInAStoreUsersFolder : public ::testing::Test {
     if (::geteuid() != 0) GTEST_SKIP() << "what root does in another user's folder";
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     ASSERT_EQ(::mkdir(store_.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(store_.c_str(), testing::kNobody, testing::kNobody), 0);
+    ASSERT_EQ(::chown(store_.c_str(), test_support::kNobody, test_support::kNobody), 0);
     ASSERT_EQ(::mkdir(system_.c_str(), 0755), 0);
     WriteBytes(system_ + "/shadow", "root:secret\n");
     ASSERT_EQ(::chmod((system_ + "/shadow").c_str(), 0600), 0);
@@ -502,7 +504,8 @@ class RootInAStoreUsersFolder : public ::testing::Test {
 };
 
 TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
-  const std::string refusal = "it is a symbolic link of user " + std::to_string(testing::kNobody) +
+  const std::string refusal = "it is a symbolic link of user " +
+                              std::to_string(test_support::kNobody) +
                               ", and links of other users are not followed";
   struct Case {
     const char* name;
@@ -511,7 +514,7 @@ TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
   for (const Case& c : {Case{"to a system file", system_ + "/shadow"},
                         Case{"dangling, to a new system file", system_ + "/planted.conf"}}) {
     SCOPED_TRACE(c.name);
-    PlantLink(c.target, path_, testing::kNobody);
+    PlantLink(c.target, path_, test_support::kNobody);
     try {
       IniFile(path_).ReadString("server", "DATABASEL", "");
       ADD_FAILURE() << "the link was read";
@@ -525,7 +528,7 @@ TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
       // Refused at the read of what the write would keep.
       EXPECT_EQ(std::string(e.what()), "Unable to read " + path_ + ": " + refusal);
     }
-    EXPECT_THROW(file_io::CheckWritable(file_io::Path(path_)), EIniFileException);
+    EXPECT_THROW(platform::CheckWritable(platform::Path(path_)), EIniFileException);
     EXPECT_EQ(ReadBytes(system_ + "/shadow"), "root:secret\n");
     EXPECT_EQ(ListDir(system_), "shadow");
     EXPECT_EQ(ListDir(store_), "config.ini");
@@ -534,7 +537,7 @@ TEST_F(RootInAStoreUsersFolder, TheUsersLinksAreNotFollowed) {
 
   // Root's own link, which the user has turned to somewhere else further on.
   PlantLink(store_ + "/shared.ini", path_, 0);
-  PlantLink(system_ + "/shadow", store_ + "/shared.ini", testing::kNobody);
+  PlantLink(system_ + "/shadow", store_ + "/shared.ini", test_support::kNobody);
   EXPECT_THROW(IniFile(path_).WriteString("server", "DATABASEL", "pos"), EIniFileException);
   EXPECT_EQ(ReadBytes(system_ + "/shadow"), "root:secret\n");
 }
@@ -552,11 +555,12 @@ TEST_F(RootInAStoreUsersFolder, LinksOfRootAndOfTheRunningUserAreFollowedAndKept
 
   // The user's own link, when the user saves.
   WriteBytes(store_ + "/real.ini", kOld);
-  ASSERT_EQ(::chown((store_ + "/real.ini").c_str(), testing::kNobody, testing::kNobody), 0);
-  PlantLink("real.ini", path_, testing::kNobody);
-  EXPECT_EQ(
-      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-      "");
+  ASSERT_EQ(::chown((store_ + "/real.ini").c_str(), test_support::kNobody, test_support::kNobody),
+            0);
+  PlantLink("real.ini", path_, test_support::kNobody);
+  EXPECT_EQ(test_support::RunUnprivileged(
+                [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            "");
   EXPECT_EQ(ReadBytes(store_ + "/real.ini"), kNew);
 }
 
@@ -567,16 +571,16 @@ TEST_F(RootInAStoreUsersFolder, ANewFileBelongsToTheFolderOwnerAndStaysSaveable)
   ::umask(previous);
   struct stat st {};
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
-  EXPECT_EQ(st.st_uid, testing::kNobody);
-  EXPECT_EQ(st.st_gid, testing::kNobody);
+  EXPECT_EQ(st.st_uid, test_support::kNobody);
+  EXPECT_EQ(st.st_gid, test_support::kNobody);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
   // In root's own folder, a new file is root's.
   ASSERT_EQ(::stat((system_ + "/config.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
   // The store's user saves it afterwards.
-  EXPECT_EQ(
-      testing::RunUnprivileged([&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
-      "");
+  EXPECT_EQ(test_support::RunUnprivileged(
+                [&] { IniFile(path_).WriteString("server", "DATABASEL", "new"); }),
+            "");
   EXPECT_EQ(IniFile(path_).ReadString("server", "DATABASEL", ""), "new");
 }
 
@@ -586,7 +590,7 @@ TEST(IniFile, FullDiskKeepsTheOldFileAndLeavesNoTemporaryFile) {
   const std::string path = dir.File("config.ini");
   const std::string big_value(4096, 'v');
   WriteBytes(path, kOld);
-  const std::string message = testing::RunWithFileSizeLimit(
+  const std::string message = test_support::RunWithFileSizeLimit(
       1024, [&] { IniFile(path).WriteString("server", "DATABASEL", big_value); });
   EXPECT_EQ(message, WriteMessage(path, EFBIG));
   EXPECT_EQ(ReadBytes(path), kOld);
@@ -612,4 +616,4 @@ TEST(IniFile, WriteIntoAMissingFolderIsRefused) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace storeconfig::ini

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "ini/value_refused.h"
 #include "platform/errors.h"
-#include "test_support.h"
+#include "settings/value_rules.h"
+#include "test_support/test_support.h"
 
-namespace settings::ini {
+namespace storeconfig::ini {
 namespace {
 
 // Code page 936 characters whose trail byte is ']', '\' or a letter.
@@ -89,7 +89,7 @@ TEST_P(IniRead, FindsTheValueThePlatformReads) {
   EXPECT_EQ(FindValue(c.file, c.section, c.key), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ini, IniRead, ::testing::ValuesIn(kReadCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ini, IniRead, ::testing::ValuesIn(kReadCases), test_support::CaseName());
 
 struct WriteCase {
   const char* name;
@@ -148,7 +148,7 @@ TEST_P(IniWrite, ChangesOnlyTheValue) {
   EXPECT_EQ(FindValue(after, c.section, c.key), c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ini, IniWrite, ::testing::ValuesIn(kWriteCases), testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Ini, IniWrite, ::testing::ValuesIn(kWriteCases), test_support::CaseName());
 
 TEST(Ini, HasSection) {
   EXPECT_TRUE(HasSection("; c\n [Server] \nK=1\n", "server"));
@@ -178,4 +178,4 @@ TEST(Ini, RefusesLineBreaksAndNul) {
 }
 
 }  // namespace
-}  // namespace settings::ini
+}  // namespace storeconfig::ini

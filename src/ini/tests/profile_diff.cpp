@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "profile_file.h"
 #include "ini/ini_text.h"
+#include "ini/tests/profile_file.h"
 #include "platform/errors.h"
+
+using namespace storeconfig;
 
 namespace {
 
@@ -105,7 +107,7 @@ struct Totals {
 int Compare(const std::string& ours, const std::string& theirs, const Case& c,
             const std::string& when, Totals& totals) {
   int differences = 0;
-  const settings::IniFile ini(ours);
+  const ini::IniFile ini(ours);
   for (const auto& [section, key] : Names(theirs, c)) {
     const std::string mine = ini.ReadString(section, key, kDefault);
     const std::string platform = PlatformRead(theirs, section, key);
@@ -132,7 +134,7 @@ int Run(const Case& c, const std::string& folder, Totals& totals) {
     const Op& op = c.ops[i];
     ++totals.operations;
     if (op.write) {
-      settings::IniFile(ours).WriteString(op.section, op.key, op.value);
+      ini::IniFile(ours).WriteString(op.section, op.key, op.value);
       WritePrivateProfileStringA(op.section.c_str(), op.key.c_str(), op.value.c_str(),
                                  theirs.c_str());
       WritePrivateProfileStringA(nullptr, nullptr, nullptr, theirs.c_str());

@@ -1,10 +1,10 @@
-#include "profile_file.h"
+#include "ini/tests/profile_file.h"
 
 #include <utility>
 
-namespace settings {
+namespace storeconfig::ini {
 
-IniFile::IniFile(file_io::Path file_name) : file_name_(std::move(file_name)) {}
+IniFile::IniFile(platform::Path file_name) : file_name_(std::move(file_name)) {}
 
 std::string IniFile::ReadString(std::string_view section, std::string_view key,
                                 std::string_view default_value) const {
@@ -25,4 +25,4 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   edit.Commit();
 }
 
-}  // namespace settings
+}  // namespace storeconfig::ini

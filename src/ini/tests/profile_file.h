@@ -10,14 +10,14 @@
 
 #include "ini/ini_file.h"
 
-namespace settings {
+namespace storeconfig::ini {
 
 class IniFile {
  public:
   // No file access happens here; a missing file is no error.
-  explicit IniFile(file_io::Path file_name);
+  explicit IniFile(platform::Path file_name);
 
-  const file_io::Path& FileName() const { return file_name_; }
+  const platform::Path& FileName() const { return file_name_; }
 
   // The stored value (at most 2047 bytes of it), or `default_value` when the
   // file, the section or the key is missing. Never creates the file.
@@ -36,7 +36,7 @@ class IniFile {
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
 
  private:
-  file_io::Path file_name_;
+  platform::Path file_name_;
 };
 
-}  // namespace settings
+}  // namespace storeconfig::ini

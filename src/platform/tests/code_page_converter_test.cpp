@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ini/file_encoding.h"
-#include "platform/converter.h"
+#include "encodings/converter.h"
+#include "encodings/file_encoding.h"
 
-namespace settings {
+namespace storeconfig::platform {
 namespace {
 
 struct ConverterCloser {
@@ -107,17 +107,17 @@ std::string Hex(std::string_view bytes) {
 TEST(CodePageConverter, ReadsEveryCodeAsWindowsDoes) {
   int differ = 0;
   for (const std::string& code : EveryCode()) {
-    if (converter::DecodeCodePage(code) != IcuDecode(code) && ++differ <= 10) {
+    if (encodings::DecodeCodePage(code) != IcuDecode(code) && ++differ <= 10) {
       ADD_FAILURE() << "strict read of " << Hex(code);
     }
     // After a byte that needs no trail, and before one that cannot be one.
     const std::string around = "a" + code + "\x7F";
-    if (converter::DecodeCodePage(around) != IcuDecode(around) && ++differ <= 10) {
+    if (encodings::DecodeCodePage(around) != IcuDecode(around) && ++differ <= 10) {
       ADD_FAILURE() << "strict read of 61 " << Hex(code) << "7F";
     }
-    const std::string replaced = file_encoding::CodePageToUtf8(code + "\x81");
+    const std::string replaced = encodings::CodePageToUtf8(code + "\x81");
     const auto expected = IcuRead(false, code + "\x81");
-    if (converter::DecodeUtf8(replaced) != expected && ++differ <= 10) {
+    if (encodings::DecodeUtf8(replaced) != expected && ++differ <= 10) {
       ADD_FAILURE() << "replacing read of " << Hex(code) << "81";
     }
   }
@@ -128,15 +128,15 @@ TEST(CodePageConverter, WritesEveryCharacterAsWindowsDoes) {
   int differ = 0;
   for (int unit = 0; unit < 0x10000; ++unit) {
     const std::u16string text(1, static_cast<char16_t>(unit));
-    if (converter::EncodeCodePage(text) != IcuEncode(text) && ++differ <= 10) {
+    if (encodings::EncodeCodePage(text) != IcuEncode(text) && ++differ <= 10) {
       ADD_FAILURE() << "strict write of U+" << std::hex << unit;
     }
     const std::u16string among = u"a" + text + u"\u4E2D";
-    if (converter::EncodeCodePage(among) != IcuEncode(among) && ++differ <= 10) {
+    if (encodings::EncodeCodePage(among) != IcuEncode(among) && ++differ <= 10) {
       ADD_FAILURE() << "strict write of U+" << std::hex << unit << " among others";
     }
     if (unit >= 0xD800 && unit < 0xE000) continue;
-    const std::string replaced = file_encoding::Utf8ToCodePage(converter::EncodeUtf8(text));
+    const std::string replaced = encodings::Utf8ToCodePage(encodings::EncodeUtf8(text));
     if (replaced != ReplacingEncode(text) && ++differ <= 10) {
       ADD_FAILURE() << "replacing write of U+" << std::hex << unit;
     }
@@ -173,11 +173,11 @@ TEST(CodePageConverter, Utf8AsTheUnicodeStandardHasIt) {
   }
   int differ = 0;
   for (const std::string& utf8 : samples) {
-    const auto strict = converter::DecodeUtf8(utf8);
+    const auto strict = encodings::DecodeUtf8(utf8);
     if (strict != icu_read(utf8, false) && ++differ <= 10) {
       ADD_FAILURE() << "strict read of " << Hex(utf8);
     }
-    const std::string replaced = file_encoding::Utf8ToCodePage(utf8);
+    const std::string replaced = encodings::Utf8ToCodePage(utf8);
     auto expected = icu_read(utf8, true).value_or(u"");
     for (char16_t& unit : expected) {
       if (unit >= 0xD800 && unit < 0xE000) unit = u'?';
@@ -185,19 +185,19 @@ TEST(CodePageConverter, Utf8AsTheUnicodeStandardHasIt) {
     if (replaced != ReplacingEncode(expected) && ++differ <= 10) {
       ADD_FAILURE() << "replacing read of " << Hex(utf8);
     }
-    if (strict && converter::EncodeUtf8(*strict) != utf8 && ++differ <= 10) {
+    if (strict && encodings::EncodeUtf8(*strict) != utf8 && ++differ <= 10) {
       ADD_FAILURE() << "write back of " << Hex(utf8);
     }
   }
   EXPECT_EQ(differ, 0);
-  EXPECT_EQ(converter::EncodeUtf8(u"a\xD800z\xDFFF"), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
-  EXPECT_EQ(converter::EncodeUtf8(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(encodings::EncodeUtf8(u"a\xD800z\xDFFF"), "a\xEF\xBF\xBDz\xEF\xBF\xBD");
+  EXPECT_EQ(encodings::EncodeUtf8(u"\xD83D\xDE00"), "\xF0\x9F\x98\x80");
 }
 
 TEST(CodePageConverter, LowerCaseOfAProgramsName) {
-  EXPECT_EQ(converter::ToLower(u"STORECONFIG-ÄÖ"), u"storeconfig-äö");
-  EXPECT_EQ(converter::ToLower(u"系统配置"), u"系统配置");
+  EXPECT_EQ(encodings::ToLower(u"STORECONFIG-ÄÖ"), u"storeconfig-äö");
+  EXPECT_EQ(encodings::ToLower(u"系统配置"), u"系统配置");
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace storeconfig::platform

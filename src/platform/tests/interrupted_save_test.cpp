@@ -4,14 +4,14 @@
 
 #include "platform/file_io.h"
 #include "platform/save_journal.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
-using testing::Exists;
-using testing::ReadBytes;
-using testing::WriteBytes;
+using test_support::Exists;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 const std::string kOld = "[server]\r\nDATABASEL=pos\r\n[unitsinfo]\r\nUNITNAME=old\r\n";
 const std::string kNew =
@@ -50,7 +50,7 @@ TEST(InterruptedSave, TheNextStartLeavesTheOldFileOrTheNewOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const testing::TempDir dir;
+    const test_support::TempDir dir;
     const std::string config = dir.File("config.ini");
     const std::string journal = dir.File(".config.ini.journal");
     WriteBytes(config, c.file);
@@ -65,7 +65,7 @@ TEST(InterruptedSave, TheNextStartLeavesTheOldFileOrTheNewOne) {
 }
 
 TEST(InterruptedSave, WithoutAJournalNothingIsTouched) {
-  const testing::TempDir dir;
+  const test_support::TempDir dir;
   WriteBytes(dir.File("config.ini"), kOld);
   EXPECT_EQ(FinishInterruptedSave(File{Path(dir.File("config.ini"))}).outcome,
             Recovery::Outcome::kNone);
@@ -73,4 +73,4 @@ TEST(InterruptedSave, WithoutAJournalNothingIsTouched) {
 }
 
 }  // namespace
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/file_io.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 std::wstring Wide(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
@@ -22,8 +22,8 @@ std::wstring LongFolder() {
 }
 
 TEST(ExtendedLengthPath, EveryPathReachesTheFileCallsInTheExtendedForm) {
-  const testing::TempDir dir;
-  const testing::CurrentDir cwd(dir.path());
+  const test_support::TempDir dir;
+  const test_support::CurrentDir cwd(dir.path());
   const std::wstring current = Wide(dir.path());
   const std::wstring long_folder = LongFolder();
   ASSERT_GT(long_folder.size(), 300u);
@@ -79,4 +79,4 @@ TEST(ExtendedLengthPath, MessagesQuoteThePathWithoutThePrefix) {
 }
 
 }  // namespace
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace settings::file_io {
+namespace storeconfig::platform {
 namespace {
 
 TEST(SaveJournal, AWholeJournalGivesBackItsFileAndContents) {
@@ -44,4 +44,4 @@ TEST(SaveJournal, ItsNameIsNoTemporaryFilesName) {
 }
 
 }  // namespace
-}  // namespace settings::file_io
+}  // namespace storeconfig::platform

@@ -1,4 +1,4 @@
-#include "app/application.h"
+#include "qt/app/application.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <exception>
 
-#include "app/application_title.h"
-#include "app/error_display.h"
-#include "app/unicode.h"
 #include "form/messages.h"
+#include "qt/app/application_title.h"
+#include "qt/app/error_display.h"
+#include "qt/app/unicode.h"
 
-namespace app {
+namespace storeconfig::qt {
 
 Application* application = nullptr;
 
@@ -148,4 +148,4 @@ void Application::ShowMessage(const QString& text) { ShowMessageBox(title_, text
 
 void Application::Adopt(QWidget* form) { forms_.emplace_back(form); }
 
-}  // namespace app
+}  // namespace storeconfig::qt

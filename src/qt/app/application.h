@@ -11,7 +11,7 @@
 
 #include "form/form_creation.h"
 
-namespace app {
+namespace storeconfig::qt {
 
 class Application {
  public:
@@ -78,4 +78,4 @@ void Application::CreateForm(Form*& reference) {
   if (main_form_ == nullptr) main_form_ = created_form;
 }
 
-}  // namespace app
+}  // namespace storeconfig::qt

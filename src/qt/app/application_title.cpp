@@ -1,11 +1,11 @@
-#include "app/application_title.h"
+#include "qt/app/application_title.h"
 
 #include <QCoreApplication>
 
-#include "app/unicode.h"
 #include "form/messages.h"
+#include "qt/app/unicode.h"
 
-namespace app {
+namespace storeconfig::qt {
 
 QString ApplicationTitleOf(const char* argv0) {
 #ifdef _WIN32
@@ -19,4 +19,4 @@ QString ApplicationTitleOf(const char* argv0) {
 #endif
 }
 
-}  // namespace app
+}  // namespace storeconfig::qt

@@ -1,4 +1,4 @@
-#include "app/error_display.h"
+#include "qt/app/error_display.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,12 +16,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/fixed_window.h"
-#include "app/unicode.h"
-#include "app/window_font.h"
 #include "form/messages.h"
+#include "qt/app/fixed_window.h"
+#include "qt/app/unicode.h"
+#include "qt/app/window_font.h"
 
-namespace app {
+namespace storeconfig::qt {
 namespace {
 
 // Runs a box; afterwards the window that was active before is active again,
@@ -107,4 +107,4 @@ int ReportFatalError(const QString& title, const std::exception_ptr& failure) {
   return 1;
 }
 
-}  // namespace app
+}  // namespace storeconfig::qt

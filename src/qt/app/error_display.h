@@ -5,7 +5,7 @@
 #include <QString>
 #include <exception>
 
-namespace app {
+namespace storeconfig::qt {
 
 // Application-modal error box with the critical icon and one OK button;
 // its text is `message` with the full stop rule applied.
@@ -20,4 +20,4 @@ void ShowMessageBox(const QString& title, const QString& text);
 // program's exit code.
 int ReportFatalError(const QString& title, const std::exception_ptr& failure);
 
-}  // namespace app
+}  // namespace storeconfig::qt

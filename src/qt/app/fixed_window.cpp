@@ -1,4 +1,4 @@
-#include "app/fixed_window.h"
+#include "qt/app/fixed_window.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <algorithm>
 
-namespace app {
+namespace storeconfig::qt {
 namespace {
 
 constexpr Qt::WindowStates kNotFixed =
@@ -88,4 +88,4 @@ void CentreOnScreenByFrame(QWidget& window) {
   watch->start();
 }
 
-}  // namespace app
+}  // namespace storeconfig::qt

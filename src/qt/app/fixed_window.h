@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-namespace app {
+namespace storeconfig::qt {
 
 // The hints of a fixed dialog (its type, no minimise or maximise buttons;
 // the caller fixes its size), and a watch on `window` for its life: a
@@ -18,4 +18,4 @@ void MakeFixed(QWidget& window);
 // frame is known.
 void CentreOnScreenByFrame(QWidget& window);
 
-}  // namespace app
+}  // namespace storeconfig::qt

@@ -1,13 +1,13 @@
-#include "app/window_font.h"
+#include "qt/app/window_font.h"
 
 #include <QFontDatabase>
 #include <QStringList>
 #include <string_view>
 
-#include "app/unicode.h"
 #include "form/description.h"
+#include "qt/app/unicode.h"
 
-namespace app {
+namespace storeconfig::qt {
 
 QFont WindowFont() {
   const QStringList families = QFontDatabase::families();
@@ -23,4 +23,4 @@ QFont WindowFont() {
   return font;
 }
 
-}  // namespace app
+}  // namespace storeconfig::qt

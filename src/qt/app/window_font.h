@@ -3,9 +3,9 @@
 
 #include <QFont>
 
-namespace app {
+namespace storeconfig::qt {
 
 // "宋体" where it is installed; otherwise a Ming face of the same metrics.
 QFont WindowFont();
 
-}  // namespace app
+}  // namespace storeconfig::qt

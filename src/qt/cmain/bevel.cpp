@@ -1,4 +1,4 @@
-#include "cmain/bevel.h"
+#include "qt/cmain/bevel.h"
 
 #include <QPainter>
 

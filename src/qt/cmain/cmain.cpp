@@ -1,4 +1,4 @@
-#include "cmain/cmain.h"
+#include "qt/cmain/cmain.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/application.h"
-#include "app/fixed_window.h"
-#include "app/unicode.h"
-#include "app/window_font.h"
-#include "cmain/bevel.h"
+#include "qt/app/application.h"
+#include "qt/app/fixed_window.h"
+#include "qt/app/unicode.h"
+#include "qt/app/window_font.h"
+#include "qt/cmain/bevel.h"
+
+using namespace storeconfig;
 
 Tfmain* fmain = nullptr;
 
@@ -48,9 +50,9 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   static const bool accessible_window = (QAccessible::installFactory(AccessibleWindow), true);
   static_cast<void>(accessible_window);
   setObjectName(QStringLiteral("Tfmain"));
-  setWindowTitle(app::ToQString(form::kCaption));
-  app::MakeFixed(*this);
-  setFont(app::WindowFont());
+  setWindowTitle(qt::ToQString(form::kCaption));
+  qt::MakeFixed(*this);
+  setFont(qt::WindowFont());
   setFixedSize(form::kClientWidth, form::kClientHeight);
 
   auto* masked_style = new MaskedFieldStyle;
@@ -95,9 +97,9 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
   }
 
   connect(BitBtn1, &QPushButton::clicked, this,
-          [this] { app::RunHandler(BitBtn1, [this] { BitBtn1Click(BitBtn1); }); });
+          [this] { qt::RunHandler(BitBtn1, [this] { BitBtn1Click(BitBtn1); }); });
   connect(BitBtn2, &QPushButton::clicked, this,
-          [this] { app::RunHandler(BitBtn2, [this] { BitBtn2Click(BitBtn2); }); });
+          [this] { qt::RunHandler(BitBtn2, [this] { BitBtn2Click(BitBtn2); }); });
   for (QPushButton* button : {BitBtn1, BitBtn2}) button->installEventFilter(this);
 
   // Alt+F4 also where no window manager turns it into a close request.
@@ -106,7 +108,7 @@ Tfmain::Tfmain(QWidget* parent) : QWidget(parent) {
 }
 
 QWidget* Tfmain::Create(const form::Control& control) {
-  const QString caption = app::ToQString(control.caption);
+  const QString caption = qt::ToQString(control.caption);
   switch (control.kind) {
     case form::Kind::kLabel: {
       auto* label = new QLabel(caption, this);
@@ -136,15 +138,15 @@ QLineEdit* Tfmain::Field(form::ControlId field) const {
 }
 
 std::u16string Tfmain::FieldText(form::ControlId field) const {
-  return app::FromQString(Field(field)->text());
+  return qt::FromQString(Field(field)->text());
 }
 
 void Tfmain::SetFieldText(form::ControlId field, std::u16string_view text) {
-  Field(field)->setText(app::ToQString(text));
+  Field(field)->setText(qt::ToQString(text));
 }
 
 void Tfmain::ShowMessage(std::u16string_view text) {
-  app::application->ShowMessage(app::ToQString(text));
+  qt::application->ShowMessage(qt::ToQString(text));
 }
 
 void Tfmain::FormCreate(QObject* /*sender*/) { form::FillFields(*this); }
@@ -156,7 +158,7 @@ void Tfmain::BitBtn1Click(QObject* /*sender*/) { form::SaveFields(*this); }
 void Tfmain::showEvent(QShowEvent* event) {
   if (!placed_) {
     placed_ = true;
-    app::CentreOnScreenByFrame(*this);
+    qt::CentreOnScreenByFrame(*this);
     Edit_dwmc->setFocus(Qt::TabFocusReason);
     Edit_dwmc->selectAll();
   }

@@ -14,7 +14,7 @@ class QLineEdit;
 class QPushButton;
 class Bevel;
 
-class Tfmain : public QWidget, public form::FormView {
+class Tfmain : public QWidget, public storeconfig::form::FormView {
   Q_OBJECT
 
  public:
@@ -44,8 +44,8 @@ class Tfmain : public QWidget, public form::FormView {
   void BitBtn1Click(QObject* sender);
 
   // The window as the handlers' logic sees it.
-  std::u16string FieldText(form::ControlId field) const override;
-  void SetFieldText(form::ControlId field, std::u16string_view text) override;
+  std::u16string FieldText(storeconfig::form::ControlId field) const override;
+  void SetFieldText(storeconfig::form::ControlId field, std::u16string_view text) override;
   void ShowMessage(std::u16string_view text) override;
 
  protected:
@@ -53,10 +53,10 @@ class Tfmain : public QWidget, public form::FormView {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QWidget* Create(const form::Control& control);
-  QLineEdit* Field(form::ControlId field) const;
+  QWidget* Create(const storeconfig::form::Control& control);
+  QLineEdit* Field(storeconfig::form::ControlId field) const;
 
-  std::array<QWidget*, form::kControlCount> controls_{};
+  std::array<QWidget*, storeconfig::form::kControlCount> controls_{};
   bool placed_ = false;
 };
 

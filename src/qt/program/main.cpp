@@ -1,16 +1,18 @@
 #include <exception>
 
-#include "app/application.h"
-#include "app/error_display.h"
-#include "cmain/cmain.h"
+#include "qt/app/application.h"
+#include "qt/app/error_display.h"
+#include "qt/cmain/cmain.h"
+
+using namespace storeconfig;
 
 int main(int argc, char* argv[]) {
-  app::Application application(argc, argv);
+  qt::Application application(argc, argv);
   try {
     application.Initialize();
     application.CreateForm(fmain);
     return application.Run();
   } catch (...) {
-    return app::ReportFatalError(application.Title(), std::current_exception());
+    return qt::ReportFatalError(application.Title(), std::current_exception());
   }
 }

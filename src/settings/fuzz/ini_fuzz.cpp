@@ -11,11 +11,13 @@
 
 #include "ini/ini_text.h"
 #include "platform/errors.h"
-#include "ini/value_refused.h"
+#include "settings/value_rules.h"
+
+using namespace storeconfig;
 
 namespace {
 
-using settings::ini::Encoding;
+using ini::Encoding;
 
 void Check(bool condition) {
   if (!condition) std::abort();
@@ -38,7 +40,7 @@ bool PlainName(const std::string& name) {
 
 // A value that reads back as it is written.
 bool PlainValue(const std::string& value) {
-  if (value.size() > settings::ini::kMaxValueLength || HasLineBreak(value)) return false;
+  if (value.size() > ini::kMaxValueLength || HasLineBreak(value)) return false;
   if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) return false;
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
       value.back() == value.front()) {
@@ -68,15 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string other_key = input.ConsumeRandomLengthString(16);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
-  const auto before =
-      settings::ini::FindValue(text, section, key, settings::ini::kMaxValueLength, encoding);
-  Check(!before || before->size() <= settings::ini::kMaxValueLength);
-  const auto other_before = settings::ini::FindValue(text, other_section, other_key,
-                                                     settings::ini::kMaxValueLength, encoding);
+  const auto before = ini::FindValue(text, section, key, ini::kMaxValueLength, encoding);
+  Check(!before || before->size() <= ini::kMaxValueLength);
+  const auto other_before =
+      ini::FindValue(text, other_section, other_key, ini::kMaxValueLength, encoding);
 
   std::string after;
   try {
-    after = settings::ini::WithValue(text, section, key, value, encoding);
+    after = ini::WithValue(text, section, key, value, encoding);
   } catch (const settings::ValueRefused&) {
     Check(HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value));
     return 0;
@@ -84,13 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!HasLineBreak(section) && !HasLineBreak(key) && !HasLineBreak(value));
 
   if (PlainName(section) && PlainName(key) && PlainValue(value)) {
-    Check(settings::ini::FindValue(after, section, key, settings::ini::kMaxValueLength, encoding) ==
-          value);
+    Check(ini::FindValue(after, section, key, ini::kMaxValueLength, encoding) == value);
     const bool same_setting =
         SameIgnoringCase(section, other_section) && SameIgnoringCase(key, other_key);
     if (!same_setting && PlainName(other_section)) {
-      Check(settings::ini::FindValue(after, other_section, other_key,
-                                     settings::ini::kMaxValueLength, encoding) == other_before);
+      Check(ini::FindValue(after, other_section, other_key, ini::kMaxValueLength, encoding) ==
+            other_before);
     }
   }
   return 0;

@@ -11,6 +11,8 @@
 #include "settings/build_settings.h"
 #include "settings/scrambler.h"
 
+using namespace storeconfig;
+
 namespace {
 
 void Check(bool condition) {

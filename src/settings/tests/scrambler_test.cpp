@@ -9,9 +9,9 @@
 
 #include "platform/errors.h"
 #include "settings/build_settings.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 
-namespace settings {
+namespace storeconfig::settings {
 namespace {
 
 // Vectors worked by hand from the algorithm. Key "123" is the bytes 0x31,
@@ -53,7 +53,7 @@ TEST_P(ScramblerVectors, ScramblesAsWorkedByHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrambler, ScramblerVectors, ::testing::ValuesIn(kVectors),
-                         testing::CaseName());
+                         test_support::CaseName());
 
 struct Unscrambled {
   const char* name;
@@ -85,7 +85,7 @@ TEST_P(UnscramblerCases, Unscrambles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrambler, UnscramblerCases, ::testing::ValuesIn(kUnscrambled),
-                         testing::CaseName());
+                         test_support::CaseName());
 
 struct Malformed {
   const char* name;
@@ -134,7 +134,7 @@ TEST(Scrambler, NulInAPairRaisesConversionError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrambler, UnscramblerErrors, ::testing::ValuesIn(kMalformed),
-                         testing::CaseName());
+                         test_support::CaseName());
 
 bool IsCapitalHex(const std::string& text) {
   return text.find_first_not_of("0123456789ABCDEF") == std::string::npos;
@@ -197,4 +197,4 @@ TEST(Scrambler, StartValueIsDrawnAnewFromTheWholeRange) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace storeconfig::settings

@@ -8,6 +8,8 @@
 #include "settings/location.h"
 #include "settings/settings.h"
 
+using namespace storeconfig;
+
 int main() {
   try {
     settings::LoadSettings(

@@ -32,32 +32,32 @@
 #include "settings/scrambler.h"
 #include "settings/trim.h"
 #include "settings/value_rules.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 
-namespace settings {
+namespace storeconfig::settings {
 namespace {
 
-using testing::CurrentDir;
-using testing::ReadBytes;
-using testing::TempDir;
-using testing::WriteBytes;
+using test_support::CurrentDir;
+using test_support::ReadBytes;
+using test_support::TempDir;
+using test_support::WriteBytes;
 
 using Calls = std::vector<std::pair<std::string, std::string>>;
 
 const std::string kMissing = "'$' is not a valid integer value";
 
-using testing::ConfigText;
-using testing::Stored;
+using test_support::ConfigText;
+using test_support::Stored;
 
 // The sample settings as a file stores them.
-testing::Values GoodValues() {
-  testing::Values stored = testing::kSampleSettings;
+test_support::Values GoodValues() {
+  test_support::Values stored = test_support::kSampleSettings;
   for (const char* secret : {"SERVERIPL", "USERPASSL"}) stored[secret] = Stored(stored.at(secret));
   return stored;
 }
 
-using LoadResult = testing::Loaded;
-LoadResult Load() { return testing::LoadAll(); }
+using LoadResult = test_support::Loaded;
+LoadResult Load() { return test_support::LoadAll(); }
 
 TEST(Trim, RemovesBytesUpTo32AtBothEndsOnly) {
   EXPECT_EQ(Trim(""), "");
@@ -71,14 +71,14 @@ TEST(Trim, RemovesBytesUpTo32AtBothEndsOnly) {
 class SettingsFile : public ::testing::Test {
  protected:
   std::string Path() const { return dir_.File("config.ini"); }
-  void WriteConfig(const testing::Values& values) { WriteBytes(Path(), ConfigText(values)); }
+  void WriteConfig(const test_support::Values& values) { WriteBytes(Path(), ConfigText(values)); }
   TempDir dir_;
   CurrentDir cwd_{dir_.path()};
 };
 
 TEST_F(SettingsFile, PathIsTheCurrentFolderAndConfigIni) {
   EXPECT_EQ(ConfigFilePath(),
-            std::filesystem::current_path().string() + testing::kSeparator + "config.ini");
+            std::filesystem::current_path().string() + test_support::kSeparator + "config.ini");
   TempDir other;
   CurrentDir moved(other.path());
   EXPECT_EQ(ConfigFilePath(), other.File("config.ini"));
@@ -101,7 +101,7 @@ TEST_F(SettingsFile, MissingFileFillsThePlainFieldsAndFailsWithDollar) {
   EXPECT_EQ(r.error, kMissing);
   EXPECT_EQ(r.calls,
             (Calls{{"UNITNAME", ""}, {"STORENAME", ""}, {"DATABASEL", ""}, {"USERIDSAL", ""}}));
-  EXPECT_FALSE(testing::Exists(Path()));
+  EXPECT_FALSE(test_support::Exists(Path()));
 }
 
 // A value that does not unscramble is skipped; every other value still
@@ -238,7 +238,7 @@ TEST_F(SettingsFile, SaveCreatesTheFileInTheOrderOfTheSave) {
   SaveSettings(ConfigFilePath(), [&](std::string_view key) {
     // Asked one by one, just before each value is written; the file itself
     // is replaced once, after the last.
-    asked.emplace_back(std::string(key), testing::Exists(Path()) ? "file" : "no file");
+    asked.emplace_back(std::string(key), test_support::Exists(Path()) ? "file" : "no file");
     const std::map<std::string, std::string> typed = {
         {"SERVERIPL", " 192.0.2.11 "}, {"DATABASEL", "\tpos\t"},          {"USERIDSAL", "sa"},
         {"USERPASSL", "  "},           {"UNITNAME", " \xB5\xA5\xCE\xBB"}, {"STORENAME", "s 1 "}};
@@ -367,7 +367,7 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatADeadSaveLeft) {
   WriteBytes(dir_.File(".config.ini.backup"), "mine");
   WriteBytes(dir_.File("config.ini.saving-Ab3xYz"), "mine too");
   SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("a"); });
-  EXPECT_EQ(testing::ListDir(dir_.path()),
+  EXPECT_EQ(test_support::ListDir(dir_.path()),
             ".config.ini.backup config.ini config.ini.saving-Ab3xYz");
 }
 
@@ -429,21 +429,21 @@ TEST_F(SettingsFile, AFolderOfAnyNameIsReached) {
   ASSERT_TRUE(std::filesystem::create_directory(folder));
   CurrentDir moved(folder);
   WriteBytes(folder / "config.ini", ConfigText(GoodValues()));
-  EXPECT_EQ(Load().values(), testing::Values({{"UNITNAME", "\xB5\xA5\xCE\xBB"},
-                                              {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
-                                              {"SERVERIPL", "192.0.2.5"},
-                                              {"DATABASEL", "pos"},
-                                              {"USERIDSAL", "sa"},
-                                              {"USERPASSL", "pw"}}));
+  EXPECT_EQ(Load().values(), test_support::Values({{"UNITNAME", "\xB5\xA5\xCE\xBB"},
+                                                   {"STORENAME", "\xC3\xC5\xB5\xEA 7"},
+                                                   {"SERVERIPL", "192.0.2.5"},
+                                                   {"DATABASEL", "pos"},
+                                                   {"USERIDSAL", "sa"},
+                                                   {"USERPASSL", "pw"}}));
   EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
             std::vector<std::string_view>{"DATABASEL"});
   EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");
-  EXPECT_EQ(testing::ListDir(folder), "config.ini");
+  EXPECT_EQ(test_support::ListDir(folder), "config.ini");
 
   std::filesystem::remove(folder / "config.ini");
   std::filesystem::create_directory(folder / "config.ini");
   EXPECT_EQ(Load().error, "Unable to read " + dir_.path() + "\\\xC3\xC5\xB5\xEA ??\\config.ini: " +
-                              std::string(file_io::kNotARegularFile));
+                              std::string(platform::kNotARegularFile));
 }
 
 // A store folder past the system's MAX_PATH of 260 characters, as a store's
@@ -462,18 +462,19 @@ TEST_F(SettingsFile, AFolderPastMaxPathIsReached) {
   ASSERT_TRUE(std::filesystem::create_directories(folder));
   CurrentDir moved(folder);
   ASSERT_EQ(ConfigFilePath(), folder / "config.ini");
-  SaveSettings(ConfigFilePath(),
-               [](std::string_view key) { return testing::kSampleSettings.at(std::string(key)); });
-  EXPECT_EQ(Load().values(), testing::kSampleSettings);
+  SaveSettings(ConfigFilePath(), [](std::string_view key) {
+    return test_support::kSampleSettings.at(std::string(key));
+  });
+  EXPECT_EQ(Load().values(), test_support::kSampleSettings);
   EXPECT_EQ(SetSettings(ConfigFilePath(), {{"DATABASEL", "new"}}),
             std::vector<std::string_view>{"DATABASEL"});
   EXPECT_EQ(ini::FindValue(ReadBytes(folder / "config.ini"), "server", "DATABASEL"), "new");
-  EXPECT_EQ(testing::ListDir(folder), "config.ini");
+  EXPECT_EQ(test_support::ListDir(folder), "config.ini");
 
   std::filesystem::remove(folder / "config.ini");
   std::filesystem::create_directory(folder / "config.ini");
   EXPECT_EQ(Load().error,
-            "Unable to read " + shown + "\\config.ini: " + std::string(file_io::kNotARegularFile));
+            "Unable to read " + shown + "\\config.ini: " + std::string(platform::kNotARegularFile));
 }
 #endif
 
@@ -486,7 +487,7 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
   ASSERT_EQ(::chmod(Path().c_str(), 0444), 0);
   int asked = 0;
-  const std::string message = testing::RunUnprivileged([&] {
+  const std::string message = test_support::RunUnprivileged([&] {
     SaveSettings(ConfigFilePath(), [&](std::string_view) {
       ++asked;
       if (asked > 1) throw std::runtime_error("asked again after the refusal");
@@ -503,7 +504,7 @@ TEST_F(SettingsFile, ReadOnlyFileRefusesTheSaveAtItsFirstWrite) {
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFile) {
   WriteConfig(GoodValues());
   const std::string before = ReadBytes(Path());
-  const std::string message = testing::RunWithFileSizeLimit(before.size() + 40, [] {
+  const std::string message = test_support::RunWithFileSizeLimit(before.size() + 40, [] {
     SaveSettings(ConfigFilePath(), [](std::string_view key) {
       return key == "USERPASSL" ? std::string(900, 'p') : std::string("new");
     });
@@ -511,7 +512,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(message,
             "Unable to write to " + Path() + ": " + std::generic_category().message(EFBIG));
   EXPECT_EQ(ReadBytes(Path()), before);
-  EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini");
+  EXPECT_EQ(test_support::ListDir(dir_.path()), "config.ini");
 }
 
 // A FIFO, a folder or a device named config.ini is refused at once:
@@ -573,7 +574,7 @@ TEST_F(SettingsFile, OneWriterAtATime) {
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-      const file_io::FileLock lock{file_io::Path(Path())};
+      const platform::FileLock lock{platform::Path(Path())};
       const char byte = 1;
       if (::write(ready[1], &byte, 1) != 1) ::_exit(3);
       std::this_thread::sleep_for(std::chrono::milliseconds(dies ? 5000 : 400));
@@ -594,7 +595,7 @@ TEST_F(SettingsFile, OneWriterAtATime) {
     }
     ::waitpid(holder, nullptr, 0);
     EXPECT_EQ(Load().values().at("DATABASEL"), "after");
-    EXPECT_EQ(testing::ListDir(dir_.path()), "config.ini") << "the lock leaves no file";
+    EXPECT_EQ(test_support::ListDir(dir_.path()), "config.ini") << "the lock leaves no file";
   }
 }
 
@@ -610,7 +611,7 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   int torn = 0;
   int mixed = 0;
   const auto count_mixes = [&] {
-    const auto values = testing::LoadAll().values();
+    const auto values = test_support::LoadAll().values();
     for (const auto& [key, value] : values) {
       if (value != values.begin()->second) ++mixed;
     }
@@ -666,10 +667,10 @@ TEST_F(SettingsFile, KillDuringSavesNeverTearsTheFile) {
   // file of the operator's stays.
   WriteBytes(dir_.File(".config.ini.backup"), "mine");
   SaveSettings(ConfigFilePath(), [&](std::string_view) { return rounds[0]; });
-  EXPECT_EQ(testing::ListDir(dir_.path()), ".config.ini.backup config.ini");
+  EXPECT_EQ(test_support::ListDir(dir_.path()), ".config.ini.backup config.ini");
 }
 
 #endif
 
 }  // namespace
-}  // namespace settings
+}  // namespace storeconfig::settings

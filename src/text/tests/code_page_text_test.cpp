@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace text {
+namespace storeconfig::text {
 namespace {
 
 struct Case {
@@ -114,4 +114,4 @@ TEST(CodePageText, Utf8BothWays) {
 }
 
 }  // namespace
-}  // namespace text
+}  // namespace storeconfig::text

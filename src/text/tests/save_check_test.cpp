@@ -1,5 +1,3 @@
-#include "text/save_check.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +5,7 @@
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
 
-namespace text {
+namespace storeconfig::text {
 namespace {
 
 const settings::SettingInfo& Setting(std::string_view key) { return *settings::FindSetting(key); }
@@ -80,4 +78,4 @@ INSTANTIATE_TEST_SUITE_P(Text, SaveCheckRefuses, ::testing::ValuesIn(kRefusals),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
-}  // namespace text
+}  // namespace storeconfig::text

@@ -9,6 +9,8 @@
 #include "win32/cmain.h"
 #include "win32/error_display.h"
 
+using namespace storeconfig;
+
 int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*command_line*/,
                     int /*show*/) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_STANDARD_CLASSES};

@@ -1,4 +1,4 @@
-#include "driver.h"
+#include "win32/tests/driver.h"
 
 // After windows.h:
 #include <objbase.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-namespace win32::testing {
+namespace storeconfig::win32::testing {
 namespace {
 
 struct Search {
@@ -386,4 +386,4 @@ void Shot(HWND window, const std::wstring& name) {
   out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
 }
 
-}  // namespace win32::testing
+}  // namespace storeconfig::win32::testing

@@ -13,7 +13,7 @@
 
 #include "form/description.h"
 
-namespace win32::testing {
+namespace storeconfig::win32::testing {
 
 // A message box or dialog of the program, as it shows.
 struct Box {
@@ -112,4 +112,4 @@ std::wstring WindowsPath(const std::string& host_path);
 std::wstring Wide(const std::string& ansi);
 std::string Narrow(const std::wstring& wide);
 
-}  // namespace win32::testing
+}  // namespace storeconfig::win32::testing

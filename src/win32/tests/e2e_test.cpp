@@ -10,14 +10,16 @@
 #include <sstream>
 #include <string>
 
-#include "driver.h"
 #include "form/description.h"
 #include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
+#include "win32/tests/driver.h"
 #include "win32/window_font.h"
+
+using namespace storeconfig;
 
 namespace {
 
@@ -48,8 +50,8 @@ class Win32Window : public ::testing::Test {
   std::string Config() const { return dir_.File("config.ini"); }
   std::wstring Folder() const { return Wide(dir_.path()); }
 
-  void WriteConfig(const settings::testing::Values& plain) {
-    settings::testing::WriteBytes(Config(), settings::testing::ConfigWithPlainValues(plain));
+  void WriteConfig(const test_support::Values& plain) {
+    test_support::WriteBytes(Config(), test_support::ConfigWithPlainValues(plain));
   }
 
   // Starts the program and takes it to its open window: dismisses the
@@ -83,11 +85,11 @@ class Win32Window : public ::testing::Test {
     return box;
   }
 
-  settings::testing::TempDir dir_;
-  settings::testing::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
+  test_support::TempDir dir_;
+  test_support::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
 };
 
-const settings::testing::Values& kStore = settings::testing::kSampleSettings;
+const test_support::Values& kStore = test_support::kSampleSettings;
 
 TEST_F(Win32Window, FirstStartWithoutConfigIni) {
   Program program(Folder());
@@ -109,10 +111,10 @@ TEST_F(Win32Window, FirstStartWithoutConfigIni) {
       EXPECT_EQ(program.Text(c.id), L"") << c.name;
     }
   }
-  EXPECT_FALSE(settings::testing::Exists(Config()));
+  EXPECT_FALSE(test_support::Exists(Config()));
   Key(VK_F4, false, true);
   EXPECT_EQ(program.WaitForExit(), 0);
-  EXPECT_FALSE(settings::testing::Exists(Config()));
+  EXPECT_FALSE(test_support::Exists(Config()));
 }
 
 TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
@@ -151,8 +153,8 @@ TEST_F(Win32Window, TypedValuesAreSavedAndShownAgain) {
   EXPECT_EQ(Profile(Config(), "unitsinfo", "STORENAME"), "\xC4\xCF\xBE\xA9\xC2\xB7\xB5\xEA 7");
   EXPECT_EQ(Profile(Config(), "server", "DATABASEL"), "shop");
   EXPECT_EQ(Profile(Config(), "server", "USERIDSAL"), "\xB5\xEA\xB3\xA4");
-  EXPECT_EQ(settings::testing::ReadBytes(Config()).find("192.0.2.109"), std::string::npos);
-  const auto loaded = settings::testing::LoadAll();
+  EXPECT_EQ(test_support::ReadBytes(Config()).find("192.0.2.109"), std::string::npos);
+  const auto loaded = test_support::LoadAll();
   EXPECT_EQ(loaded.error, std::nullopt);
   EXPECT_EQ(loaded.values().at("SERVERIPL"), "192.0.2.109");
   EXPECT_EQ(loaded.values().at("USERPASSL"), "\xC3\xDC\xC2\xEB 1");
@@ -176,7 +178,7 @@ TEST_F(Win32Window, AStartThatReadNothingKeepsWhatITSetMeanwhile) {
     Program program(Folder());
     Open(program, true);
     if (unreadable) std::filesystem::remove(Config());
-    settings::SetSettings(settings::ConfigFilePath(), settings::testing::kItSettings);
+    settings::SetSettings(settings::ConfigFilePath(), test_support::kItSettings);
     Key(VK_TAB);
     ASSERT_TRUE(program.WaitForFocus(form::Edit_mdmc));
     Type(L"新店");
@@ -194,9 +196,9 @@ TEST_F(Win32Window, AStartThatReadNothingKeepsWhatITSetMeanwhile) {
     PressEnter();
     Key(VK_F4, false, true);
     EXPECT_EQ(program.WaitForExit(), 0);
-    auto expected = settings::testing::kItSettings;
+    auto expected = test_support::kItSettings;
     expected["STORENAME"] = "\xD0\xC2\xB5\xEA";
-    EXPECT_EQ(settings::testing::LoadAll().values(), expected);
+    EXPECT_EQ(test_support::LoadAll().values(), expected);
   }
 }
 
@@ -215,7 +217,7 @@ TEST_F(Win32Window, AValueLongerThanAReadKeepsItsBytes) {
   EXPECT_EQ(cut.size(), 1024u);
   EXPECT_EQ(SaveByKeyboard(program).text, L"保存成功!");
   PressEnter();
-  const std::string saved = settings::testing::ReadBytes(Config());
+  const std::string saved = test_support::ReadBytes(Config());
   EXPECT_NE(saved.find("\r\nUNITNAME=" + han + "\r\n"), std::string::npos);
   // From "保存", where the closed box leaves the focus, to the first field.
   Key(VK_TAB);
@@ -226,7 +228,7 @@ TEST_F(Win32Window, AValueLongerThanAReadKeepsItsBytes) {
   ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, cut.substr(1)));
   EXPECT_EQ(SaveByKeyboard(program).text, L"“单位名称”中有不能保存到 config.ini 的字符.");
   PressEnter();
-  EXPECT_TRUE(settings::testing::ReadBytes(Config()) == saved) << "written";
+  EXPECT_TRUE(test_support::ReadBytes(Config()) == saved) << "written";
   Key(VK_F4, false, true);
   EXPECT_EQ(program.WaitForExit(), 0);
 }
@@ -234,8 +236,8 @@ TEST_F(Win32Window, AValueLongerThanAReadKeepsItsBytes) {
 TEST_F(Win32Window, ADamagedAddressLeavesOnlyItsFieldEmpty) {
   auto stored = kStore;
   stored["SERVERIPL"] = std::string(settings::kValueMarker) + "ZZ";
-  stored["USERPASSL"] = settings::testing::Stored("pw");
-  settings::testing::WriteBytes(Config(), settings::testing::ConfigText(stored));
+  stored["USERPASSL"] = test_support::Stored("pw");
+  test_support::WriteBytes(Config(), test_support::ConfigText(stored));
   Program program(Folder());
   EXPECT_EQ(Open(program, true, L"07-damaged-address-box"), L"'$ZZ' is not a valid integer value.");
   EXPECT_EQ(program.Text(form::Edit_ipdz), L"");
@@ -255,7 +257,7 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
                        Case{false, L"11-file-in-use-box", L"Unable to read "}}) {
     SCOPED_TRACE(c.read_only ? "read-only" : "held by another program");
     WriteConfig(kStore);
-    const std::string before = settings::testing::ReadBytes(Config());
+    const std::string before = test_support::ReadBytes(Config());
     if (c.read_only) SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_READONLY);
     Program program(Folder());
     Open(program, false);
@@ -275,7 +277,7 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
     EXPECT_EQ(program.Text(form::Edit_dwmc), L"x");
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_NORMAL);
-    EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
+    EXPECT_EQ(test_support::ReadBytes(Config()), before);
     Key(VK_F4, false, true);
     EXPECT_EQ(program.WaitForExit(), 0);
   }
@@ -295,7 +297,7 @@ TEST_F(Win32Window, TextTheFileCannotHoldIsRefusedNamingTheField) {
       {L"华东区®", L"“单位名称”中的字符“®”不能保存到 config.ini.", L"10-character-box"},
   };
   WriteConfig(kStore);
-  const std::string before = settings::testing::ReadBytes(Config());
+  const std::string before = test_support::ReadBytes(Config());
   Program program(Folder());
   Open(program, false);
   for (const Case& c : cases) {
@@ -312,7 +314,7 @@ TEST_F(Win32Window, TextTheFileCannotHoldIsRefusedNamingTheField) {
     const Box box = SaveByKeyboard(program, c.shot);
     EXPECT_EQ(box.text, c.message);
     PressEnter();
-    EXPECT_EQ(settings::testing::ReadBytes(Config()), before);
+    EXPECT_EQ(test_support::ReadBytes(Config()), before);
   }
   Key(VK_F4, false, true);
   EXPECT_EQ(program.WaitForExit(), 0);
@@ -362,7 +364,7 @@ TEST_F(Win32Window, TheKeyboardRules) {
 // Every way of closing ends the program with exit code 0, asking nothing.
 TEST_F(Win32Window, EachWayOfClosing) {
   WriteConfig(kStore);
-  const std::string before = settings::testing::ReadBytes(Config());
+  const std::string before = test_support::ReadBytes(Config());
   const auto close_by = [&](const char* how, auto&& close) {
     Program program(Folder());
     Open(program, false);
@@ -371,7 +373,7 @@ TEST_F(Win32Window, EachWayOfClosing) {
     close(program);
     EXPECT_FALSE(program.BoxShows(300)) << how;
     EXPECT_EQ(program.WaitForExit(), 0) << how;
-    EXPECT_EQ(settings::testing::ReadBytes(Config()), before) << how;
+    EXPECT_EQ(test_support::ReadBytes(Config()), before) << how;
   };
   close_by("the button", [](Program& p) {
     Key(VK_TAB, true);

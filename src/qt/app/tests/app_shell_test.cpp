@@ -9,15 +9,17 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/application.h"
-#include "app/error_display.h"
-#include "app/window_font.h"
-#include "modal_watch.h"
 #include "platform/errors.h"
+#include "qt/app/application.h"
+#include "qt/app/error_display.h"
+#include "qt/app/tests/modal_watch.h"
+#include "qt/app/window_font.h"
 #include "settings/value_rules.h"
 
-using app::testing::Box;
-using app::testing::ModalWatch;
+using namespace storeconfig;
+
+using qt::testing::Box;
+using qt::testing::ModalWatch;
 
 namespace {
 
@@ -26,7 +28,7 @@ namespace {
 bool ShowsItsCaption(const Box& box) {
   const QFontMetrics metrics(QApplication::font());
   return box.width >= metrics.horizontalAdvance(box.title) + 3 * metrics.height() &&
-         box.font_family == app::WindowFont().family();
+         box.font_family == qt::WindowFont().family();
 }
 
 // Centred to within the rounding of the two halves.
@@ -68,15 +70,15 @@ class AppShellTest : public QObject {
   // Every failure that leaves a handler reaches the error box; the program goes on.
   void error_box() {
     ModalWatch watch;
-    app::RunHandler(nullptr,
-                    [] { throw settings::EConvertError("'$' is not a valid integer value"); });
-    app::RunHandler(
-        nullptr, [] { throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL"); });
-    app::RunHandler(nullptr, [] { throw std::runtime_error("<b>not markup</b>"); });
+    qt::RunHandler(nullptr,
+                   [] { throw settings::EConvertError("'$' is not a valid integer value"); });
+    qt::RunHandler(nullptr,
+                   [] { throw settings::ValueRefused(settings::SaveRule::kOneLine, "DATABASEL"); });
+    qt::RunHandler(nullptr, [] { throw std::runtime_error("<b>not markup</b>"); });
     QCOMPARE(watch.boxes().size(), 3u);
     QVERIFY(watch.all_closed());
     const Box& box = watch.boxes()[0];
-    QCOMPARE(box.title, app::application->Title());
+    QCOMPARE(box.title, qt::application->Title());
     QCOMPARE(box.text, QString("'$' is not a valid integer value."));
     QCOMPARE(box.icon, QMessageBox::Critical);
     QCOMPARE(box.buttons, QStringList{"OK"});
@@ -93,8 +95,8 @@ class AppShellTest : public QObject {
   void fatal_error() {
     ModalWatch watch;
     const int code =
-        app::ReportFatalError(QStringLiteral("storeconfig"),
-                              std::make_exception_ptr(std::runtime_error("out of memory")));
+        qt::ReportFatalError(QStringLiteral("storeconfig"),
+                             std::make_exception_ptr(std::runtime_error("out of memory")));
     QCOMPARE(code, 1);
     QCOMPARE(watch.boxes().size(), 1u);
     QCOMPARE(watch.boxes()[0].text, QString("out of memory."));
@@ -111,11 +113,11 @@ class AppShellTest : public QObject {
   void message_box() {
     QFETCH(int, close);
     ModalWatch watch(static_cast<ModalWatch::Close>(close));
-    app::application->ShowMessage(QString::fromUtf8("保存成功!"));
+    qt::application->ShowMessage(QString::fromUtf8("保存成功!"));
     QCOMPARE(watch.boxes().size(), 1u);
     QVERIFY(watch.all_closed());
     const Box& box = watch.boxes()[0];
-    QCOMPARE(box.title, app::application->Title());
+    QCOMPARE(box.title, qt::application->Title());
     QCOMPARE(box.text, QString::fromUtf8("保存成功!"));
     QCOMPARE(box.icon, QMessageBox::NoIcon);
     QCOMPARE(box.buttons, QStringList{"OK"});
@@ -136,8 +138,8 @@ class AppShellTest : public QObject {
     QVERIFY2(menu->actions().first()->text().startsWith(QString::fromUtf8("撤消")),
              qUtf8Printable(menu->actions().first()->text()));
     ModalWatch watch;
-    app::RunHandler(nullptr, [] { throw std::runtime_error("x"); });
-    app::application->ShowMessage(QString::fromUtf8("保存成功!"));
+    qt::RunHandler(nullptr, [] { throw std::runtime_error("x"); });
+    qt::application->ShowMessage(QString::fromUtf8("保存成功!"));
     QCOMPARE(watch.boxes().size(), 2u);
     QCOMPARE(watch.boxes()[0].buttons, QStringList{QString::fromUtf8("确定")});
     QCOMPARE(watch.boxes()[1].buttons, QStringList{"OK"});
@@ -154,7 +156,7 @@ class AppShellTest : public QObject {
         seen->close();
       }
     });
-    app::application->ShowMessage(QString("word ").repeated(200));
+    qt::application->ShowMessage(QString("word ").repeated(200));
     QVERIFY(seen != nullptr);
     QVERIFY(width <= QGuiApplication::primaryScreen()->geometry().width() / 2);
     QVERIFY(width > 100);
@@ -162,7 +164,7 @@ class AppShellTest : public QObject {
 };
 
 int main(int argc, char* argv[]) {
-  app::Application application(argc, argv);
+  qt::Application application(argc, argv);
   AppShellTest test;
   return QTest::qExec(&test, argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "modal_watch.h"
+#include "qt/app/tests/modal_watch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
-namespace app::testing {
+namespace storeconfig::qt::testing {
 
 ModalWatch::ModalWatch(Close close) : close_(close) {
   timer_.setInterval(10);
@@ -66,4 +66,4 @@ void ModalWatch::Poll() {
   }
 }
 
-}  // namespace app::testing
+}  // namespace storeconfig::qt::testing

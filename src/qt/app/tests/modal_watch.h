@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <vector>
 
-namespace app::testing {
+namespace storeconfig::qt::testing {
 
 struct Box {
   QString title;
@@ -47,4 +47,4 @@ class ModalWatch {
   std::vector<Box> boxes_;
 };
 
-}  // namespace app::testing
+}  // namespace storeconfig::qt::testing

@@ -1,4 +1,4 @@
-#include "cmain/cmain.h"
+#include "qt/cmain/cmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -12,15 +12,17 @@
 #include <map>
 #include <string>
 
-#include "app/application.h"
-#include "cmain/bevel.h"
 #include "form/description.h"
-#include "modal_watch.h"
+#include "qt/app/application.h"
+#include "qt/app/tests/modal_watch.h"
+#include "qt/cmain/bevel.h"
 #include "settings/settings.h"
-#include "test_support.h"
+#include "test_support/test_support.h"
 
-using app::testing::Box;
-using app::testing::ModalWatch;
+using namespace storeconfig;
+
+using qt::testing::Box;
+using qt::testing::ModalWatch;
 
 namespace {
 
@@ -36,22 +38,22 @@ void WriteFile(const QString& path, const std::string& bytes) {
   file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
-using settings::testing::Stored;
+using test_support::Stored;
 
 // A config.ini in code page 936: 单位 / 门店 7.
 std::string GoodConfig(
-    const std::string& server = Stored(settings::testing::kSampleSettings.at("SERVERIPL"))) {
-  settings::testing::Values stored = settings::testing::kSampleSettings;
+    const std::string& server = Stored(test_support::kSampleSettings.at("SERVERIPL"))) {
+  test_support::Values stored = test_support::kSampleSettings;
   stored["SERVERIPL"] = server;
   stored["USERPASSL"] = Stored(stored.at("USERPASSL"));
-  return settings::testing::ConfigText(stored);
+  return test_support::ConfigText(stored);
 }
 
-settings::testing::Values LoadedSettings() { return settings::testing::LoadAll().values(); }
+test_support::Values LoadedSettings() { return test_support::LoadAll().values(); }
 
 // The keys of `expected` that a load of config.ini finds otherwise, by name.
-QString KeysLoadedOtherwise(const settings::testing::Values& expected) {
-  const settings::testing::Values loaded = LoadedSettings();
+QString KeysLoadedOtherwise(const test_support::Values& expected) {
+  const test_support::Values loaded = LoadedSettings();
   QStringList keys;
   for (const auto& [key, value] : expected) {
     const auto found = loaded.find(key);
@@ -86,7 +88,7 @@ class CmainTest : public QObject {
     delete window_;
     ModalWatch watch;
     window_ = new Tfmain();
-    app::RunHandler(window_, [this] { window_->FormCreate(window_); });
+    qt::RunHandler(window_, [this] { window_->FormCreate(window_); });
     window_->show();
     window_->activateWindow();
     if (!QTest::qWaitForWindowActive(window_)) qWarning("window not active");
@@ -234,7 +236,7 @@ class CmainTest : public QObject {
     QCOMPARE(boxes.size(), 1u);
     QCOMPARE(boxes[0].text, QString("'$' is not a valid integer value."));
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
-    QCOMPARE(boxes[0].title, app::application->Title());
+    QCOMPARE(boxes[0].title, qt::application->Title());
     for (const char* field :
          {"Edit_dwmc", "Edit_mdmc", "Edit_ipdz", "Edit_sjk", "Edit_yhm", "Edit_yzm"}) {
       QCOMPARE(Field(field), QString());
@@ -263,7 +265,7 @@ class CmainTest : public QObject {
     if (unreadable) QVERIFY(QDir().mkpath(config_));
     QCOMPARE(Open().size(), 1u);
     if (unreadable) QVERIFY(QDir().rmdir(config_));
-    settings::SetSettings(settings::ConfigFilePath(), settings::testing::kItSettings);
+    settings::SetSettings(settings::ConfigFilePath(), test_support::kItSettings);
     Type(window_->Edit_mdmc, QString::fromUtf8("新店"));
     Type(window_->Edit_sjk, QStringLiteral("x"));
     QTest::keyClick(window_->Edit_sjk, Qt::Key_Backspace);
@@ -271,7 +273,7 @@ class CmainTest : public QObject {
     const std::vector<Box> boxes = Save();
     QCOMPARE(boxes.size(), 1u);
     QCOMPARE(boxes[0].text, QString::fromUtf8("保存成功!"));
-    auto expected = settings::testing::kItSettings;
+    auto expected = test_support::kItSettings;
     expected["STORENAME"] = "\xD0\xC2\xB5\xEA";
     QCOMPARE(KeysLoadedOtherwise(expected), QString());
   }
@@ -507,21 +509,21 @@ class CmainTest : public QObject {
     WriteFile(config_, GoodConfig());
     {
       ModalWatch watch;
-      app::application->CreateForm(fmain);
+      qt::application->CreateForm(fmain);
       QCOMPARE(watch.boxes().size(), 0u);
     }
     QVERIFY(fmain != nullptr);
     QCOMPARE(fmain->Edit_sjk->text(), QString("pos"));
     QTimer::singleShot(100, [] { fmain->BitBtn2->click(); });
-    QCOMPARE(app::application->Run(), 0);
+    QCOMPARE(qt::application->Run(), 0);
     QVERIFY(!fmain->isVisible());
     QTimer::singleShot(100, [] { fmain->close(); });
-    QCOMPARE(app::application->Run(), 0);
+    QCOMPARE(qt::application->Run(), 0);
   }
 };
 
 int main(int argc, char* argv[]) {
-  app::Application application(argc, argv);
+  qt::Application application(argc, argv);
   CmainTest test;
   return QTest::qExec(&test, argc, argv);
 }
