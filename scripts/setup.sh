@@ -32,6 +32,7 @@ build_packages="
 # the Windows build under Wine, the packages.
 test_packages="
   clang-format
+  strace
   libgtest-dev
   libgmock-dev
   googletest

@@ -36,6 +36,20 @@ std::optional<std::string> CommandWord(int argc, const char* const* argv) {
   return std::nullopt;
 }
 
+// Whether the command line asks for help (-h or --help before any "--"),
+// which lists the commands.
+bool AsksForHelp(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--") return false;
+    if (word == "--help" || (word.starts_with('-') && !word.starts_with("--") &&
+                             word.find('h') != std::string_view::npos)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -72,19 +86,27 @@ int main(int argc, char* argv[]) {
   };
   add_dir(&app);
 
-  const std::vector<cli::Command> commands = cli::AddCommands(app, add_dir);
+  // Only the command named gets its options; without one, help lists them
+  // all (each complaint without one names them itself).
+  const std::vector<const cli::CommandSpec*> specs = cli::Commands();
   std::string command_names;
-  for (const cli::Command& command : commands) {
-    command_names.append(command_names.empty() ? "" : ", ").append(command.app->get_name());
+  for (const cli::CommandSpec* spec : specs) {
+    command_names.append(command_names.empty() ? "" : ", ").append(spec->name);
   }
+  std::optional<cli::Command> command;
   if (const auto word = CommandWord(arguments.argc(), arguments.argv())) {
-    if (std::none_of(commands.begin(), commands.end(), [&](const cli::Command& command) {
-          return command.app->get_name() == *word;
-        })) {
+    const auto named = std::find_if(specs.begin(), specs.end(), [&](const cli::CommandSpec* spec) {
+      return spec->name == *word;
+    });
+    if (named == specs.end()) {
       std::cerr << "storeconfig-cli: unknown command \"" << *word << "\"; the commands are "
                 << command_names << '\n';
       return 2;
     }
+    command =
+        (*named)->add_options(app.add_subcommand((*named)->name, (*named)->description), add_dir);
+  } else if (AsksForHelp(arguments.argc(), arguments.argv())) {
+    for (const cli::CommandSpec* spec : specs) app.add_subcommand(spec->name, spec->description);
   }
   try {
     app.parse(arguments.argc(), arguments.argv());
@@ -98,11 +120,8 @@ int main(int argc, char* argv[]) {
   }
 
   try {
-    const platform::Folder folder = cli::OpenFolder(dir);
-    for (const cli::Command& command : commands) {
-      if (*command.app) return command.run(folder);
-    }
-    return 2;  // CLI11 has required one of them
+    if (!command || !*command->app) return 2;  // CLI11 has required one
+    return command->run(cli::OpenFolder(dir));
   } catch (const cli::UsageError& e) {
     std::cerr << "storeconfig-cli: " << e.what() << '\n';
     return 2;

@@ -1,120 +1,17 @@
 #include "cli/secret_input.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <signal.h>
-#include <termios.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <utility>
 
+#include "cli/system/console.h"
 #include "cli/usage_error.h"
 #include "encodings/file_encoding.h"
 #include "text/code_page_text.h"
 
 namespace storeconfig::cli {
 namespace {
-
-#ifdef _WIN32
-bool InputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
-
-// One line typed at the console, as UTF-8: the console hands over UTF-16.
-bool ReadTerminalLine(std::string& line) {
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  std::u16string typed;
-  for (;;) {
-    wchar_t unit = 0;
-    DWORD read = 0;
-    if (!ReadConsoleW(input, &unit, 1, &read, nullptr) || read == 0) return !typed.empty();
-    if (unit == L'\n') break;
-    typed += static_cast<char16_t>(unit);
-  }
-  line = text::ToUtf8(typed);
-  return true;
-}
-
-// The console's mode before the echo went off, for a Ctrl-C at the prompt.
-DWORD saved_console_mode = 0;
-
-BOOL WINAPI RestoreOnCtrlC(DWORD /*event*/) {
-  SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_console_mode);
-  return FALSE;  // and end as the system ends a program on Ctrl-C
-}
-
-// Turns the console's echo off for the scope; Ctrl-C turns it on again.
-class NoEcho {
- public:
-  NoEcho() : input_(GetStdHandle(STD_INPUT_HANDLE)) {
-    if (!GetConsoleMode(input_, &saved_console_mode)) return;
-    SetConsoleCtrlHandler(&RestoreOnCtrlC, TRUE);
-    active_ =
-        SetConsoleMode(input_, saved_console_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
-  }
-  NoEcho(const NoEcho&) = delete;
-  NoEcho& operator=(const NoEcho&) = delete;
-  ~NoEcho() {
-    if (active_) SetConsoleMode(input_, saved_console_mode);
-    SetConsoleCtrlHandler(&RestoreOnCtrlC, FALSE);
-  }
-
- private:
-  HANDLE input_;
-  bool active_ = false;
-};
-#else
-bool InputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
-
-bool ReadTerminalLine(std::string& line) { return static_cast<bool>(std::getline(std::cin, line)); }
-
-// The terminal's settings before the echo went off, for a signal that ends
-// the program at the prompt.
-termios saved_terminal{};
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-extern "C" void RestoreAndEnd(int signal_number) {
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
-  ::signal(signal_number, SIG_DFL);
-  ::raise(signal_number);
-}
-
-// Turns the terminal's echo off for the scope; Ctrl-C and the other
-// signals that end the program turn it on again first.
-class NoEcho {
- public:
-  NoEcho() {
-    if (::tcgetattr(STDIN_FILENO, &saved_terminal) != 0) return;
-    struct sigaction restore {};
-    restore.sa_handler = &RestoreAndEnd;
-    sigemptyset(&restore.sa_mask);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      ::sigaction(kEndingSignals[i], &restore, &previous_[i]);
-    }
-    termios quiet = saved_terminal;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    active_ = ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
-  }
-  NoEcho(const NoEcho&) = delete;
-  NoEcho& operator=(const NoEcho&) = delete;
-  ~NoEcho() {
-    if (active_) ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_terminal);
-    for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
-      ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
-    }
-  }
-
- private:
-  struct sigaction previous_[std::size(kEndingSignals)]{};
-  bool active_ = false;
-};
-#endif
 
 // Where `bytes` hold NUL bytes, all at odd offsets or all at even ones, as
 // the high bytes of Latin letters, digits and line ends stand in UTF-16
@@ -153,19 +50,9 @@ std::string DecodeInput(std::string bytes) {
         "standard input is UTF-16BE without its byte-order mark; save it as UTF-8 or as UTF-16 "
         "(little-endian) with its mark");
   }
-#ifdef _WIN32
   if (!text::FromUtf8(bytes)) {
-    const int size = static_cast<int>(bytes.size());
-    const int length =
-        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (length > 0) {
-      std::u16string units(static_cast<std::size_t>(length), u'\0');
-      MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), size,
-                          reinterpret_cast<wchar_t*>(units.data()), length);
-      return text::ToUtf8(units);
-    }
+    if (auto other = system::OtherInputEncodingToUtf8(bytes)) return *std::move(other);
   }
-#endif
   return bytes;
 }
 
@@ -190,10 +77,7 @@ class PipedInput {
   void Read() {
     if (read_) return;
     read_ = true;
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);  // UTF-16 as it came
-#endif
-    text_ = DecodeInput(std::string(std::istreambuf_iterator<char>(std::cin), {}));
+    text_ = DecodeInput(system::ReadWholeInput());
   }
 
   bool read_ = false;
@@ -211,11 +95,11 @@ PipedInput& Piped() {
 std::string ReadSecret(std::string_view key) {
   std::string line;
   bool read = false;
-  if (InputIsTerminal()) {
+  if (system::InputIsTerminal()) {
     std::cerr << key << ": " << std::flush;
     {
-      NoEcho quiet;
-      read = ReadTerminalLine(line);
+      const system::NoEcho quiet;
+      read = system::ReadTerminalLine(line);
     }
     std::cerr << '\n';
   } else {
@@ -228,6 +112,6 @@ std::string ReadSecret(std::string_view key) {
   return line;
 }
 
-bool MoreInput() { return !InputIsTerminal() && Piped().More(); }
+bool MoreInput() { return !system::InputIsTerminal() && Piped().More(); }
 
 }  // namespace storeconfig::cli

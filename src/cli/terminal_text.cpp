@@ -1,6 +1,6 @@
 #include "cli/terminal_text.h"
 
-#include "cli/terminal_charset.h"
+#include "cli/system/console.h"
 #include "cli/usage_error.h"
 #include "settings/value_rules.h"
 #include "text/code_page_text.h"
@@ -34,7 +34,7 @@ std::string EscapeControls(std::string_view utf8) {
 
 std::string PrintedValue(std::string_view code_page_bytes) {
   const std::string utf8 = ToTerminal(code_page_bytes);
-  return OutputIsTerminal() ? EscapeControls(utf8) : utf8;
+  return system::OutputIsTerminal() ? EscapeControls(utf8) : utf8;
 }
 
 std::string Masked(std::string_view code_page_bytes) {
@@ -56,14 +56,7 @@ std::string MessageToTerminal(std::string_view message) {
 std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& setting) {
   const auto unicode = text::FromUtf8(utf8);
   if (!unicode) {
-#ifdef _WIN32
-    throw UsageError(std::string(setting.key) +
-                     ": the value is no text in an encoding standard input may have (UTF-8, "
-                     "UTF-16 with its byte-order mark, or the ANSI code page)");
-#else
-    throw UsageError(std::string(setting.key) +
-                     ": the value is no text in the terminal's character set");
-#endif
+    throw UsageError(std::string(setting.key) + ": " + std::string(system::UndecodableValue()));
   }
   return settings::SavableBytes(setting, *unicode, settings::Rules::kCommandLine);
 }

@@ -72,7 +72,9 @@ bool IniSnapshot::HasSection(std::string_view section) const {
   return ini::HasSection(text_, encodings::CodePageToUtf8(section), ini::Encoding::kUtf8);
 }
 
-IniEdit::IniEdit(platform::File file) : file_(std::move(file)) {
+IniEdit::IniEdit(platform::File file) : IniEdit(std::move(file), true) {}
+
+IniEdit::IniEdit(platform::File file, bool check_writable) : file_(std::move(file)) {
   // A save cut off before is finished first: the edit starts from a whole file.
   platform::FinishInterruptedSave(file_);
   // Room for six values and their lines, so that setting them moves nothing.
@@ -80,7 +82,7 @@ IniEdit::IniEdit(platform::File file) : file_(std::move(file)) {
   // What cannot be read cannot be kept: the edit is refused rather than
   // lose it, with the read's failure ("Unable to read …").
   std::optional<std::string> contents = platform::ReadFile(file_, kRoom);
-  platform::CheckWritable(file_);
+  if (check_writable) platform::CheckWritable(file_);
   text_ = std::move(contents).value_or("");
   kind_ = encodings::file_encoding::Detect(text_);
   if (kind_ != encodings::file_encoding::Kind::kCodePage936) text_ = Utf8Text(text_, kind_);
@@ -103,6 +105,15 @@ void IniEdit::WriteString(std::string_view section, std::string_view key, std::s
   }
   ini::SetValue(text_, section_text, key_text, encodings::CodePageToUtf8(value),
                 ini::Encoding::kUtf8);
+}
+
+std::optional<std::string> IniEdit::Find(std::string_view section, std::string_view key) const {
+  auto value = FindAsStored(text_, kind_, section, key);
+  if (value && kind_ != encodings::file_encoding::Kind::kCodePage936) {
+    value = encodings::Utf8ToCodePage(*value);
+  }
+  if (value && value->size() > ini::kMaxValueLength) value->resize(ini::kMaxValueLength);
+  return value;
 }
 
 bool IniEdit::Holds(std::string_view section, std::string_view key) const {

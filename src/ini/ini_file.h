@@ -55,6 +55,12 @@ class IniEdit {
   // <reason>") when it exists but cannot be read, ("Unable to write to <file
   // name>: <reason>") when it cannot be written.
   explicit IniEdit(platform::File file);
+  // The same, without the check that the file can be written: for an edit
+  // that may find nothing to change, whose caller checks before it writes.
+  IniEdit(platform::File file, bool check_writable);
+
+  // The value as a read of the edited text gives it (see IniSnapshot::Find).
+  std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
   // In a file marked UTF-8 or UTF-16LE, a value equal to what a read gives
   // is left as it stands, characters without a code page 936 form included.
@@ -62,6 +68,11 @@ class IniEdit {
 
   // Whether the text, as edited so far, holds the key in the section.
   bool Holds(std::string_view section, std::string_view key) const;
+
+  // How the file marks its encoding, and its text as edited so far (see
+  // IniSnapshot::Text).
+  encodings::file_encoding::Kind Encoding() const { return kind_; }
+  const std::string& Text() const { return text_; }
 
   // Replaces the file with the edited text, durably.
   void Commit();

@@ -97,19 +97,27 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 
 std::vector<std::string_view> SetSettings(
     const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
-    bool dry_run) {
+    bool dry_run, bool force) {
   const platform::FileLock lock(file);
-  if (!dry_run) platform::RemoveLeftovers(file);
-  // What changes, decided on one read; that copy of the file is gone
-  // before the edit reads its own, so that a large file is held once.
+  // What changes, decided on one read: for a change, the edit's own, so
+  // that the file is read once and held once.
   std::vector<std::pair<const SettingInfo*, std::string>> changes;
-  {
-    const ini::IniSnapshot snapshot(file);
+  const auto decide = [&](const auto& read) {
+    if (!force) {
+      const auto why = ini::WhyNoIniText(
+          read.Text(), read.Encoding() == encodings::file_encoding::Kind::kCodePage936
+                           ? ini::Encoding::kCodePage936
+                           : ini::Encoding::kUtf8);
+      if (why) {
+        throw NoIniText(platform::PathText(file.path()) + " is no INI text (" + std::string(*why) +
+                        ") and was left as it is");
+      }
+    }
     for (const SettingInfo& setting : kSettingTable) {
       const auto given = values.find(setting.key);
       if (given == values.end()) continue;
       std::string text = Trim(given->second);
-      if (const auto present = snapshot.Find(setting.section, setting.key)) {
+      if (const auto present = read.Find(setting.section, setting.key)) {
         std::optional<std::string> clear;
         try {
           clear = ClearText(setting, *present);
@@ -120,10 +128,11 @@ std::vector<std::string_view> SetSettings(
       }
       changes.emplace_back(&setting, std::move(text));
     }
-  }
+  };
   std::vector<std::string_view> written;
-  if (changes.empty()) return written;
   if (dry_run) {
+    decide(ini::IniSnapshot(file));
+    if (changes.empty()) return written;
     for (const auto& [setting, text] : changes) {
       StoredForm(*setting, text);  // refused as the write would refuse it
       written.push_back(setting->key);
@@ -131,7 +140,11 @@ std::vector<std::string_view> SetSettings(
     platform::CheckWritable(file);
     return written;
   }
-  ini::IniEdit edit(file);
+  platform::RemoveLeftovers(file);
+  ini::IniEdit edit(file, false);
+  decide(edit);
+  if (changes.empty()) return written;
+  platform::CheckWritable(file);
   for (const auto& [setting, text] : changes) {
     edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
     written.push_back(setting->key);

@@ -95,8 +95,20 @@ void SaveSettings(const platform::File& file, const Provider& provider);
 // changed. Returns the keys written, in kSettingTable's order. With
 // `dry_run`, writes nothing and returns the keys it would write (a value
 // that the write would refuse is refused all the same).
+//
+// A file that is there but is no INI text (NUL bytes, or not one line that
+// is a section or a key: a disk's garbage, another program's output) is
+// someone's to look at: unless `force`, it is refused with NoIniText and
+// left as it is, since the values would only be added behind its bytes.
 std::vector<std::string_view> SetSettings(
     const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
-    bool dry_run = false);
+    bool dry_run = false, bool force = false);
+
+// A file SetSettings leaves as it is: "<file> is no INI text (<why>) and was
+// left as it is".
+class NoIniText : public Failure {
+ public:
+  using Failure::Failure;
+};
 
 }  // namespace storeconfig::settings

@@ -14,11 +14,8 @@
 
 namespace storeconfig::test_support {
 
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
+// The system's folder separator ('\\' on Windows, '/' elsewhere).
+inline constexpr char kSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the scope.
@@ -103,7 +100,7 @@ struct CaseName {
   }
 };
 
-#ifndef _WIN32
+// Linux only (test_support.cpp): the child processes below.
 // The user and group that unprivileged runs take.
 inline constexpr unsigned kNobody = 65534;
 
@@ -120,6 +117,5 @@ std::string RunWithoutUmask(const std::function<void()>& body);
 // Runs `body` in a child process that may write no file larger than
 // `max_bytes`, as on a full disk; returns as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
-#endif
 
 }  // namespace storeconfig::test_support

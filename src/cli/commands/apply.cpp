@@ -88,22 +88,24 @@ int Apply(const platform::File& file, const SetOptions& options, std::ostream& o
   return code;
 }
 
-}  // namespace
-
-Command AddApplyCommand(CLI::App& app, const AddCommonOptions& common) {
+Command AddApplyOptions(CLI::App* apply, const AddCommonOptions& common) {
   auto options = std::make_shared<SetOptions>();
-  CLI::App* apply = app.add_subcommand(
-      "apply",
-      "For a deployment tool: check config.ini, set the named settings as set does unless the "
-      "check finds anything bad (the file is then left as it is), check it again, and print "
-      "one JSON document: ok, the failure where there is one, the parts changed and unchanged, "
-      "the findings of the last check. Exit 0 when the file is as the client application needs "
-      "it (with --dry-run: when the set would go through), 1 otherwise, 2 for input it refuses");
   AddSetOptions(apply, *options);
   common(apply);
   return {apply, [options](const platform::Folder& folder) {
             return Apply(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
+
+}  // namespace
+
+const CommandSpec kApplyCommand{
+    "apply",
+    "For a deployment tool: check config.ini, set the named settings as set does unless the "
+    "check finds anything bad (the file is then left as it is), check it again, and print "
+    "one JSON document: ok, the failure where there is one, the parts changed and unchanged, "
+    "the findings of the last check. Exit 0 when the file is as the client application needs "
+    "it (with --dry-run: when the set would go through), 1 otherwise, 2 for input it refuses",
+    &AddApplyOptions};
 
 }  // namespace storeconfig::cli

@@ -230,12 +230,8 @@ int Check(const platform::File& file, std::optional<std::uint16_t> reach_port, b
   return all_well ? 0 : 1;
 }
 
-}  // namespace
-
-Command AddCheckCommand(CLI::App& app, const AddCommonOptions& common) {
+Command AddCheckOptions(CLI::App* check, const AddCommonOptions& common) {
   auto options = std::make_shared<CheckOptions>();
-  CLI::App* check = app.add_subcommand(
-      "check", "Check the file, its sections and its six values; exit 1 when anything is wrong");
   options->reach =
       check
           ->add_option("--reach", options->port,
@@ -253,5 +249,11 @@ Command AddCheckCommand(CLI::App& app, const AddCommonOptions& common) {
                          options->json, std::cout);
           }};
 }
+
+}  // namespace
+
+const CommandSpec kCheckCommand{
+    "check", "Check the file, its sections and its six values; exit 1 when anything is wrong",
+    &AddCheckOptions};
 
 }  // namespace storeconfig::cli

@@ -2,14 +2,11 @@
 
 namespace storeconfig::cli {
 
-std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common) {
-  return {
-      AddShowCommand(app, common),     AddGetCommand(app, common),   AddSetCommand(app, common),
-      AddCheckCommand(app, common),    AddApplyCommand(app, common),
-#ifndef _WIN32
-      AddLauncherCommand(app, common),
-#endif
-  };
+std::vector<const CommandSpec*> Commands() {
+  std::vector<const CommandSpec*> commands = {&kShowCommand, &kGetCommand, &kSetCommand,
+                                              &kCheckCommand, &kApplyCommand};
+  for (const CommandSpec* command : SystemCommands()) commands.push_back(command);
+  return commands;
 }
 
 }  // namespace storeconfig::cli

@@ -1,7 +1,8 @@
-// The commands of storeconfig-cli. Each is one unit: it adds itself to the
-// command line with its name, help and options, and runs on config.ini in
+// The commands of storeconfig-cli. Each is one unit: it names itself with
+// its help, adds its options to the command line, and runs on config.ini in
 // the store's folder, held open from before the command starts (the current
-// directory, or the one --dir names).
+// directory, or the one --dir names). Only the command a run names gets its
+// options, so that a run builds no more of the command line than it reads.
 // A run returns the exit code: 0 done, 1 a failure, 2 (by UsageError) a
 // command line it cannot act on.
 #pragma once
@@ -22,17 +23,25 @@ struct Command {
 // Adds the options every command takes (--dir) to a command.
 using AddCommonOptions = std::function<void(CLI::App*)>;
 
-Command AddShowCommand(CLI::App& app, const AddCommonOptions& common);
-Command AddGetCommand(CLI::App& app, const AddCommonOptions& common);
-Command AddSetCommand(CLI::App& app, const AddCommonOptions& common);
-Command AddCheckCommand(CLI::App& app, const AddCommonOptions& common);
-Command AddApplyCommand(CLI::App& app, const AddCommonOptions& common);
-#ifndef _WIN32
-// Windows has the installer's shortcut instead.
-Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common);
-#endif
+struct CommandSpec {
+  const char* name;
+  const char* description;  // what help says of it
+  // Adds the command's options to `command`, a subcommand of that name.
+  Command (*add_options)(CLI::App* command, const AddCommonOptions& common);
+};
+
+extern const CommandSpec kShowCommand;
+extern const CommandSpec kGetCommand;
+extern const CommandSpec kSetCommand;
+extern const CommandSpec kCheckCommand;
+extern const CommandSpec kApplyCommand;
+// Linux only: Windows has the installer's shortcut instead.
+extern const CommandSpec kLauncherCommand;
+
+// The commands only this system has, after the others.
+std::vector<const CommandSpec*> SystemCommands();
 
 // Every command of this system, in the order help lists them.
-std::vector<Command> AddCommands(CLI::App& app, const AddCommonOptions& common);
+std::vector<const CommandSpec*> Commands();
 
 }  // namespace storeconfig::cli

@@ -35,14 +35,8 @@ int Get(const platform::File& file, const std::string& key, std::ostream& out, s
   return 0;
 }
 
-}  // namespace
-
-Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
+Command AddGetOptions(CLI::App* get, const AddCommonOptions& common) {
   auto key = std::make_shared<std::string>();
-  CLI::App* get = app.add_subcommand(
-      "get",
-      "Print one setting's value, in the clear. On a terminal, a control character shows as a "
-      "backslash and three octal digits (\\033), a backslash as \\\\");
   // The keys as the setting table lists them, in load order.
   std::string key_names;
   for (std::size_t i = 0; i < settings::kLoadOrder.size(); ++i) {
@@ -57,5 +51,13 @@ Command AddGetCommand(CLI::App& app, const AddCommonOptions& common) {
             return Get(settings::ConfigFile(folder), *key, std::cout, std::cerr);
           }};
 }
+
+}  // namespace
+
+const CommandSpec kGetCommand{
+    "get",
+    "Print one setting's value, in the clear. On a terminal, a control character shows as a "
+    "backslash and three octal digits (\\033), a backslash as \\\\",
+    &AddGetOptions};
 
 }  // namespace storeconfig::cli

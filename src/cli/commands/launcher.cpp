@@ -1,5 +1,3 @@
-// Windows has the installer's shortcut instead.
-#ifndef _WIN32
 #include "cli/launcher.h"
 
 #include <iostream>
@@ -16,14 +14,8 @@ struct LauncherOptions {
   std::string output;
 };
 
-}  // namespace
-
-Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common) {
+Command AddLauncherOptions(CLI::App* launcher, const AddCommonOptions& common) {
   auto options = std::make_shared<LauncherOptions>();
-  CLI::App* launcher = app.add_subcommand(
-      "launcher",
-      "Write a desktop entry that starts the window in this folder (or DIR), so that the menu "
-      "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"");
   launcher
       ->add_option("--name", options->name,
                    "The name the menu shows (default: " + LauncherName() + ")")
@@ -42,5 +34,12 @@ Command AddLauncherCommand(CLI::App& app, const AddCommonOptions& common) {
           }};
 }
 
+}  // namespace
+
+const CommandSpec kLauncherCommand{
+    "launcher",
+    "Write a desktop entry that starts the window in this folder (or DIR), so that the menu "
+    "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"",
+    &AddLauncherOptions};
+
 }  // namespace storeconfig::cli
-#endif

@@ -9,6 +9,7 @@
 
 #include "cli/commands/command.h"
 #include "cli/commands/loaded_settings.h"
+#include "cli/commands/set_ownership.h"
 #include "cli/commands/set_request.h"
 #include "cli/secret_input.h"
 #include "cli/terminal_text.h"
@@ -17,53 +18,11 @@
 #include "ini/ini_text.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
-#include "platform/ownership.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
 namespace storeconfig::cli {
 namespace {
-
-#ifndef _WIN32
-// The owner, group and mode the options name, each checked before anything
-// is written.
-platform::Ownership WantedOwnership(const SetOptions& options) {
-  platform::Ownership wanted;
-  if (!options.owner.empty()) {
-    wanted.owner = platform::UserId(options.owner);
-    if (!wanted.owner) throw UsageError("--owner: there is no user " + options.owner);
-  }
-  if (!options.group.empty()) {
-    wanted.group = platform::GroupId(options.group);
-    if (!wanted.group) throw UsageError("--group: there is no group " + options.group);
-  }
-  if (!options.mode.empty()) {
-    const std::string& mode = options.mode;
-    if (mode.size() > 5 || mode.find_first_not_of("01234567") != std::string::npos ||
-        std::stoul(mode, nullptr, 8) > 07777) {
-      throw UsageError("--mode: " + mode + " is no mode; give it in octal, as 0640 or 0664");
-    }
-    wanted.mode = static_cast<std::uint32_t>(std::stoul(mode, nullptr, 8));
-  }
-  return wanted;
-}
-#endif
-
-// A file that is no INI text (a disk's garbage, a program's output saved
-// over it) is someone's to look at: set would add its lines behind the
-// bytes, which the client application reads no value from.
-void RefuseNoIniText(const platform::File& file) {
-  const ini::IniSnapshot snapshot(file);
-  if (!snapshot.Exists()) return;
-  const auto why = ini::WhyNoIniText(
-      snapshot.Text(), snapshot.Encoding() == encodings::file_encoding::Kind::kCodePage936
-                           ? ini::Encoding::kCodePage936
-                           : ini::Encoding::kUtf8);
-  if (!why) return;
-  throw storeconfig::Failure(
-      platform::PathText(file.path()) + " is no INI text (" + std::string(*why) +
-      ") and was left as it is; --force adds the settings to it all the same");
-}
 
 struct SetCommandOptions {
   SetOptions set;
@@ -72,11 +31,14 @@ struct SetCommandOptions {
 
 int Set(const platform::File& file, const SetCommandOptions& options, std::ostream& out) {
   const SetRequest request = ReadSetRequest(options.set);
-  const platform::FileLock lock(file);
-  if (!options.force) RefuseNoIniText(file);
-  WriteSetRequest(file, request, options.set.dry_run, [&out](std::string_view what, bool changed) {
-    out << OutcomeLine(what, changed) << '\n';
-  });
+  try {
+    WriteSetRequest(
+        file, request, options.set.dry_run,
+        [&out](std::string_view what, bool changed) { out << OutcomeLine(what, changed) << '\n'; },
+        options.force);
+  } catch (const settings::NoIniText& e) {
+    throw Failure(std::string(e.what()) + "; --force adds the settings to it all the same");
+  }
   return 0;
 }
 
@@ -91,27 +53,12 @@ void AddSetOptions(CLI::App* command, SetOptions& options) {
                    "A setting and its new value, or SERVERIPL/USERPASSL")
       ->required();
   command->add_flag("--dry-run", options.dry_run, "Print what would change, and write nothing");
-#ifndef _WIN32
-  command
-      ->add_option("--owner", options.owner,
-                   "Give config.ini this owner (a user's name or number) after the change")
-      ->type_name("USER");
-  command
-      ->add_option("--group", options.group,
-                   "Give config.ini this group (a name or number) after the change")
-      ->type_name("GROUP");
-  command
-      ->add_option("--mode", options.mode,
-                   "Give config.ini these permission bits (octal, as 0664) after the change")
-      ->type_name("MODE");
-#endif
+  AddOwnershipOptions(*command, options.ownership);
 }
 
 SetRequest ReadSetRequest(const SetOptions& options) {
   SetRequest request;
-#ifndef _WIN32
-  request.ownership = WantedOwnership(options);
-#endif
+  request.ownership = WantedOwnership(options.ownership);
   auto& changes = request.values;
   std::vector<std::string> from_input;
   for (const std::string& assignment : options.assignments) {
@@ -151,37 +98,27 @@ SetRequest ReadSetRequest(const SetOptions& options) {
 }
 
 void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
-                     const SetOutcome& outcome) {
+                     const SetOutcome& outcome, bool force) {
   // Only the keys given, and of those only the ones that change; the owner
   // and the mode under the same lock, on the file the values went into.
   const platform::FileLock lock(file);
   const std::vector<std::string_view> written =
-      settings::SetSettings(file, request.values, dry_run);
+      settings::SetSettings(file, request.values, dry_run, force);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (request.values.count(setting.key) == 0) continue;
     outcome(setting.key, std::find(written.begin(), written.end(), setting.key) != written.end());
   }
-#ifndef _WIN32
-  const platform::Ownership& wanted = request.ownership;
-  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, dry_run);
-  if (wanted.owner) outcome("owner", given.owner);
-  if (wanted.group) outcome("group", given.group);
-  if (wanted.mode) outcome("mode", given.mode);
-#endif
+  GiveOwnership(file, request.ownership, dry_run, outcome);
 }
 
 std::string OutcomeLine(std::string_view what, bool changed) {
   return (changed ? "changed   " : "unchanged ") + std::string(what);
 }
 
-Command AddSetCommand(CLI::App& app, const AddCommonOptions& common) {
+namespace {
+
+Command AddSetCommandOptions(CLI::App* set, const AddCommonOptions& common) {
   auto options = std::make_shared<SetCommandOptions>();
-  CLI::App* set = app.add_subcommand(
-      "set",
-      "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
-      "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "
-      "(from a prompt without echo on a terminal). A config.ini that is no INI text (NUL "
-      "bytes, or not one line that is a section or a key) is refused, exit 1, unless --force");
   AddSetOptions(set, options->set);
   set->add_flag("--force", options->force,
                 "Add the settings to a config.ini that is no INI text all the same");
@@ -190,5 +127,15 @@ Command AddSetCommand(CLI::App& app, const AddCommonOptions& common) {
             return Set(settings::ConfigFile(folder), *options, std::cout);
           }};
 }
+
+}  // namespace
+
+const CommandSpec kSetCommand{
+    "set",
+    "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
+    "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "
+    "(from a prompt without echo on a terminal). A config.ini that is no INI text (NUL "
+    "bytes, or not one line that is a section or a key) is refused, exit 1, unless --force",
+    &AddSetCommandOptions};
 
 }  // namespace storeconfig::cli

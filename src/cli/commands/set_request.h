@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/commands/set_ownership.h"
 #include "platform/file_io.h"
 #include "platform/ownership.h"
 
@@ -18,9 +19,7 @@ namespace storeconfig::cli {
 struct SetOptions {
   std::vector<std::string> assignments;  // KEY=VALUE, or a secret's key alone
   bool dry_run = false;
-  std::string owner;
-  std::string group;
-  std::string mode;
+  OwnershipOptions ownership;  // none on Windows
 };
 
 // Adds the options and arguments set takes to `command`.
@@ -44,8 +43,9 @@ using SetOutcome = std::function<void(std::string_view what, bool changed)>;
 // telling `outcome` of each part as it is done. A failure is raised at the
 // part where it occurs: the values are written all or none, before the
 // owner, the group and the mode.
+// A file that is no INI text is refused (settings::NoIniText) unless `force`.
 void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
-                     const SetOutcome& outcome);
+                     const SetOutcome& outcome, bool force = false);
 
 // The line set prints of a part: "changed   KEY" or "unchanged KEY".
 std::string OutcomeLine(std::string_view what, bool changed);

@@ -69,15 +69,8 @@ int Show(const platform::File& file, bool reveal, bool json, std::ostream& out, 
   return 0;
 }
 
-}  // namespace
-
-Command AddShowCommand(CLI::App& app, const AddCommonOptions& common) {
+Command AddShowOptions(CLI::App* show, const AddCommonOptions& common) {
   auto options = std::make_shared<ShowOptions>();
-  CLI::App* show = app.add_subcommand(
-      "show",
-      "Print the six settings, KEY=value; the address and password masked. On a terminal, a "
-      "control character shows as a backslash and three octal digits (\\033), a backslash as "
-      "\\\\");
   show->add_flag("--reveal", options->reveal, "Show the address and the password in the clear");
   show->add_flag("--json", options->json,
                  "One JSON document: the file, and each key's state (loads, missing, damaged), "
@@ -88,5 +81,14 @@ Command AddShowCommand(CLI::App& app, const AddCommonOptions& common) {
                         std::cerr);
           }};
 }
+
+}  // namespace
+
+const CommandSpec kShowCommand{
+    "show",
+    "Print the six settings, KEY=value; the address and password masked. On a terminal, a "
+    "control character shows as a backslash and three octal digits (\\033), a backslash as "
+    "\\\\",
+    &AddShowOptions};
 
 }  // namespace storeconfig::cli

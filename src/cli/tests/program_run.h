@@ -19,12 +19,10 @@ struct Result {
 Result Run(const std::string& program, const std::vector<std::string>& args,
            const std::string& input = "");
 
-#ifdef _WIN32
-// Runs `program` with `arguments` (UTF-8) as the rest of its command line,
-// word for word as a batch file or a shortcut hands it over: the program
-// splits it by the system's rules.
+// Windows only (program_run.cpp): runs `program` with `arguments` (UTF-8) as the rest of its
+// command line, word for word as a batch file or a shortcut hands it over: the program splits it by
+// the system's rules.
 Result RunCommandLine(const std::string& program, const std::string& arguments,
                       const std::string& input = "");
-#endif
 
 }  // namespace storeconfig::cli::testing

@@ -1,0 +1,8 @@
+#include "cli/commands/command.h"
+
+namespace storeconfig::cli {
+
+// Windows has the installer's shortcut where Linux has the launcher.
+std::vector<const CommandSpec*> SystemCommands() { return {}; }
+
+}  // namespace storeconfig::cli

@@ -1,0 +1,13 @@
+#include "cli/system/output.h"
+
+using namespace storeconfig;
+
+namespace storeconfig::cli::system {
+
+struct SystemOutput::Buffers {};
+
+SystemOutput::SystemOutput() = default;
+
+SystemOutput::~SystemOutput() = default;
+
+}  // namespace storeconfig::cli::system
