@@ -1,8 +1,6 @@
 #include "cli/system/arguments.h"
 #include "cli/terminal_charset.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 
 std::vector<std::string> CommandLine(int argc, char* argv[], bool code_page,

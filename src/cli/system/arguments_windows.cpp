@@ -8,8 +8,6 @@
 #include "cli/system/arguments.h"
 #include "text/code_page_text.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 namespace {
 

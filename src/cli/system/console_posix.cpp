@@ -11,8 +11,6 @@
 
 #include "cli/system/console.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 
 namespace {

@@ -9,8 +9,6 @@
 #include "cli/system/console.h"
 #include "text/code_page_text.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 
 bool LocaleIsCodePage936() { return false; }

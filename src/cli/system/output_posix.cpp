@@ -1,7 +1,5 @@
 #include "cli/system/output.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 
 struct SystemOutput::Buffers {};

@@ -10,8 +10,6 @@
 #include "cli/system/output.h"
 #include "text/code_page_text.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 namespace {
 

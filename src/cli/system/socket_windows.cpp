@@ -6,8 +6,6 @@
 
 #include "cli/system/socket.h"
 
-using namespace storeconfig;
-
 namespace storeconfig::cli::system {
 namespace {
 
