@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "ini/ini_text.h"
-#include "platform/errors.h"
-#include "settings/value_rules.h"
 
 using namespace storeconfig;
 
@@ -78,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string after;
   try {
     after = ini::WithValue(text, section, key, value, encoding);
-  } catch (const settings::ValueRefused&) {
+  } catch (const std::invalid_argument&) {
+    // The INI layer writes no line break into a line (the settings refuse
+    // such a value before it gets there).
     Check(HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value));
     return 0;
   }
