@@ -6,6 +6,8 @@
 #   code page 936 (zh_CN.GBK, a name without its set), the locale is asked;
 # - a set that changes a value reads config.ini once.
 set -u
+# LeakSanitizer cannot run under ptrace: the sanitized build traces without it.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -46,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(Unicode, Utf8Reads, ::testing::ValuesIn(kReads),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Unicode, WritesALoneSurrogateAsAskedAndReadsItBack) {
-  const std::u16string text = u"a" + std::u16string(1, char16_t{0xDC81}) + u"\U0001F600";
+  // "a", a low half alone, and U+1F600 as its two halves.
+  const std::u16string text{u'a', char16_t{0xDC81}, char16_t{0xD83D}, char16_t{0xDE00}};
   EXPECT_EQ(Utf16ToUtf8(text, LoneSurrogate::kReplace), "a\xEF\xBF\xBD\xF0\x9F\x98\x80");
   const std::string kept = Utf16ToUtf8(text, LoneSurrogate::kKeep);
   EXPECT_EQ(kept, "a\xED\xB2\x81\xF0\x9F\x98\x80");
