@@ -18,4 +18,6 @@ cmake --build "$build"
 export LSAN_OPTIONS="suppressions=$source/cmake/tests/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-ctest --test-dir "$build" --output-on-failure -j2
+# The traced run (cli_system_calls) is the main tree's: strace and the
+# sanitizers' runtime do not run together.
+ctest --test-dir "$build" --output-on-failure -j2 -E '^cli_system_calls$'

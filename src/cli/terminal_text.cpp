@@ -62,7 +62,10 @@ std::string FromTerminal(std::string_view utf8, const settings::SettingInfo& set
 }
 
 std::string RefusalText(const settings::ValueRefused& refusal) {
-  return settings::RefusalWords(refusal, "\"" + text::ToUtf8(refusal.character()) + "\"");
+  std::string shown(1, '"');
+  shown += text::ToUtf8(refusal.character());
+  shown += '"';
+  return settings::RefusalWords(refusal, shown);
 }
 
 }  // namespace storeconfig::cli
