@@ -88,17 +88,17 @@ int main(int argc, char* argv[]) {
 
   // Only the command named gets its options; without one, help lists them
   // all (each complaint without one names them itself).
-  const std::vector<const cli::CommandSpec*> specs = cli::Commands();
+  const std::vector<const cli::CommandEntry*> entries = cli::Commands();
   std::string command_names;
-  for (const cli::CommandSpec* spec : specs) {
-    command_names.append(command_names.empty() ? "" : ", ").append(spec->name);
+  for (const cli::CommandEntry* entry : entries) {
+    command_names.append(command_names.empty() ? "" : ", ").append(entry->name);
   }
   std::optional<cli::Command> command;
   if (const auto word = CommandWord(arguments.argc(), arguments.argv())) {
-    const auto named = std::find_if(specs.begin(), specs.end(), [&](const cli::CommandSpec* spec) {
-      return spec->name == *word;
-    });
-    if (named == specs.end()) {
+    const auto named =
+        std::find_if(entries.begin(), entries.end(),
+                     [&](const cli::CommandEntry* entry) { return entry->name == *word; });
+    if (named == entries.end()) {
       std::cerr << "storeconfig-cli: unknown command \"" << *word << "\"; the commands are "
                 << command_names << '\n';
       return 2;
@@ -106,7 +106,8 @@ int main(int argc, char* argv[]) {
     command =
         (*named)->add_options(app.add_subcommand((*named)->name, (*named)->description), add_dir);
   } else if (AsksForHelp(arguments.argc(), arguments.argv())) {
-    for (const cli::CommandSpec* spec : specs) app.add_subcommand(spec->name, spec->description);
+    for (const cli::CommandEntry* entry : entries)
+      app.add_subcommand(entry->name, entry->description);
   }
   try {
     app.parse(arguments.argc(), arguments.argv());

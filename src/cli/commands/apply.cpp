@@ -99,7 +99,7 @@ Command AddApplyOptions(CLI::App* apply, const AddCommonOptions& common) {
 
 }  // namespace
 
-const CommandSpec kApplyCommand{
+const CommandEntry kApplyCommand{
     "apply",
     "For a deployment tool: check config.ini, set the named settings as set does unless the "
     "check finds anything bad (the file is then left as it is), check it again, and print "

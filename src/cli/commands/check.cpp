@@ -252,7 +252,7 @@ Command AddCheckOptions(CLI::App* check, const AddCommonOptions& common) {
 
 }  // namespace
 
-const CommandSpec kCheckCommand{
+const CommandEntry kCheckCommand{
     "check", "Check the file, its sections and its six values; exit 1 when anything is wrong",
     &AddCheckOptions};
 

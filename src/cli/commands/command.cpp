@@ -2,10 +2,10 @@
 
 namespace storeconfig::cli {
 
-std::vector<const CommandSpec*> Commands() {
-  std::vector<const CommandSpec*> commands = {&kShowCommand, &kGetCommand, &kSetCommand,
-                                              &kCheckCommand, &kApplyCommand};
-  for (const CommandSpec* command : SystemCommands()) commands.push_back(command);
+std::vector<const CommandEntry*> Commands() {
+  std::vector<const CommandEntry*> commands = {&kShowCommand, &kGetCommand, &kSetCommand,
+                                               &kCheckCommand, &kApplyCommand};
+  for (const CommandEntry* command : SystemCommands()) commands.push_back(command);
   return commands;
 }
 

@@ -23,25 +23,25 @@ struct Command {
 // Adds the options every command takes (--dir) to a command.
 using AddCommonOptions = std::function<void(CLI::App*)>;
 
-struct CommandSpec {
+struct CommandEntry {
   const char* name;
   const char* description;  // what help says of it
   // Adds the command's options to `command`, a subcommand of that name.
   Command (*add_options)(CLI::App* command, const AddCommonOptions& common);
 };
 
-extern const CommandSpec kShowCommand;
-extern const CommandSpec kGetCommand;
-extern const CommandSpec kSetCommand;
-extern const CommandSpec kCheckCommand;
-extern const CommandSpec kApplyCommand;
+extern const CommandEntry kShowCommand;
+extern const CommandEntry kGetCommand;
+extern const CommandEntry kSetCommand;
+extern const CommandEntry kCheckCommand;
+extern const CommandEntry kApplyCommand;
 // Linux only: Windows has the installer's shortcut instead.
-extern const CommandSpec kLauncherCommand;
+extern const CommandEntry kLauncherCommand;
 
 // The commands only this system has, after the others.
-std::vector<const CommandSpec*> SystemCommands();
+std::vector<const CommandEntry*> SystemCommands();
 
 // Every command of this system, in the order help lists them.
-std::vector<const CommandSpec*> Commands();
+std::vector<const CommandEntry*> Commands();
 
 }  // namespace storeconfig::cli

@@ -54,7 +54,7 @@ Command AddGetOptions(CLI::App* get, const AddCommonOptions& common) {
 
 }  // namespace
 
-const CommandSpec kGetCommand{
+const CommandEntry kGetCommand{
     "get",
     "Print one setting's value, in the clear. On a terminal, a control character shows as a "
     "backslash and three octal digits (\\033), a backslash as \\\\",

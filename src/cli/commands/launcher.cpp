@@ -36,7 +36,7 @@ Command AddLauncherOptions(CLI::App* launcher, const AddCommonOptions& common) {
 
 }  // namespace
 
-const CommandSpec kLauncherCommand{
+const CommandEntry kLauncherCommand{
     "launcher",
     "Write a desktop entry that starts the window in this folder (or DIR), so that the menu "
     "opens this store's config.ini; prints \"changed   FILE\" or \"unchanged FILE\"",

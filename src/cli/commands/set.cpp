@@ -130,7 +130,7 @@ Command AddSetCommandOptions(CLI::App* set, const AddCommonOptions& common) {
 
 }  // namespace
 
-const CommandSpec kSetCommand{
+const CommandEntry kSetCommand{
     "set",
     "Change the named settings; prints \"changed   KEY\" or \"unchanged KEY\" for each. "
     "SERVERIPL and USERPASSL are named alone and read from standard input, one line each "

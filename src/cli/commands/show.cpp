@@ -84,7 +84,7 @@ Command AddShowOptions(CLI::App* show, const AddCommonOptions& common) {
 
 }  // namespace
 
-const CommandSpec kShowCommand{
+const CommandEntry kShowCommand{
     "show",
     "Print the six settings, KEY=value; the address and password masked. On a terminal, a "
     "control character shows as a backslash and three octal digits (\\033), a backslash as "

@@ -2,6 +2,6 @@
 
 namespace storeconfig::cli {
 
-std::vector<const CommandSpec*> SystemCommands() { return {&kLauncherCommand}; }
+std::vector<const CommandEntry*> SystemCommands() { return {&kLauncherCommand}; }
 
 }  // namespace storeconfig::cli

@@ -3,6 +3,6 @@
 namespace storeconfig::cli {
 
 // Windows has the installer's shortcut where Linux has the launcher.
-std::vector<const CommandSpec*> SystemCommands() { return {}; }
+std::vector<const CommandEntry*> SystemCommands() { return {}; }
 
 }  // namespace storeconfig::cli
