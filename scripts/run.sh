@@ -4,12 +4,11 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 sh "$root/scripts/setup.sh" build
-# The window alone: no tests, no benchmarks (the test command turns them on).
-# The example codec key and value marker are meant here: a build for a
-# store gives its client's (see README.md).
-cmake -S "$root" -B "$root/build" -G Ninja -DSTORECONFIG_BUILD_TESTS=OFF \
-  -DSTORECONFIG_BUILD_BENCH=OFF -DSTORECONFIG_EXAMPLE_SETTINGS=ON >/dev/null
-cmake --build "$root/build" --target storeconfig
+# The window alone, as the preset dev builds it: no tests, no benchmarks.
+# The example codec key and value marker are meant here (the preset says
+# so): a build for a store gives its client's (see README.md).
+(cd "$root" && cmake --preset dev -DSTORECONFIG_BUILD_TESTS=OFF >/dev/null &&
+  cmake --build --preset dev --target storeconfig)
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "storeconfig is a desktop program and there is no display here (DISPLAY is not set)." >&2
   echo "To run it without one, in a virtual X server:" >&2

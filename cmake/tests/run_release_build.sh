@@ -1,6 +1,6 @@
 #!/bin/sh
 # Builds the whole project, tests and benchmarks included, as a Release
-# build with warnings as errors, so that no build type a packager uses
+# build with warnings as errors (the preset release), so that no build type a packager uses
 # fails, and checks its package's hardening; the tests themselves run in
 # the main tree:
 #   run_release_build.sh <source folder> <build folder> <codec key> <value marker> \
@@ -8,10 +8,9 @@
 set -eu
 source=$1
 build=$2
-cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DSTORECONFIG_NESTED_TESTS=OFF -DSTORECONFIG_WARNINGS_AS_ERRORS=ON \
-  -DSTORECONFIG_CODEC_KEY="$3" -DSTORECONFIG_VALUE_MARKER="$4" \
-  -DSTORECONFIG_EXAMPLE_SETTINGS="${5:-0}" >"$build.configure.log" 2>&1 ||
+(cd "$source" && cmake --preset release -B "$build" -DSTORECONFIG_CODEC_KEY="$3" \
+  -DSTORECONFIG_VALUE_MARKER="$4" \
+  -DSTORECONFIG_EXAMPLE_SETTINGS="${5:-0}") >"$build.configure.log" 2>&1 ||
   { cat "$build.configure.log"; exit 1; }
 cmake --build "$build"
 

@@ -1,5 +1,7 @@
 #include "cli/tests/cli_fixture.h"
 
+#include <cstdlib>
+
 #include "settings/location.h"
 #include "settings/settings.h"
 
@@ -23,5 +25,28 @@ void Cli::Provision() {
   settings::SaveSettings(settings::ConfigFilePath(),
                          [&](std::string_view key) { return values.at(std::string(key)); });
 }
+
+namespace {
+
+void SetVariable(const char* name, const char* value) {
+#ifdef _WIN32
+  ::_putenv_s(name, value ? value : "");
+#else
+  if (value) {
+    ::setenv(name, value, 1);
+  } else {
+    ::unsetenv(name);
+  }
+#endif
+}
+
+}  // namespace
+
+ScopedVariable::ScopedVariable(const char* name, const std::string& value) : name_(name) {
+  if (const char* old = std::getenv(name)) old_ = old;
+  SetVariable(name, value.c_str());
+}
+
+ScopedVariable::~ScopedVariable() { SetVariable(name_, old_ ? old_->c_str() : nullptr); }
 
 }  // namespace storeconfig::cli::testing

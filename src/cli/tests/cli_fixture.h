@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -35,29 +34,17 @@ class Cli : public ::testing::Test {
   test_support::CurrentDir cwd_{dir_.path()};
 };
 
-#ifndef _WIN32
 // Sets an environment variable for a scope, and puts the old value back.
 class ScopedVariable {
  public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
+  ScopedVariable(const char* name, const std::string& value);
   ScopedVariable(const ScopedVariable&) = delete;
   ScopedVariable& operator=(const ScopedVariable&) = delete;
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+  ~ScopedVariable();
 
  private:
   const char* name_;
   std::optional<std::string> old_;
 };
-
-#endif
 
 }  // namespace storeconfig::cli::testing

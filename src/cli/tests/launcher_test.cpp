@@ -23,10 +23,8 @@ using test_support::ReadBytes;
 using test_support::WriteBytes;
 
 using cli::testing::Cli;
-#ifndef _WIN32
-using cli::testing::ScopedVariable;
-#endif
 using cli::testing::Result;
+using cli::testing::ScopedVariable;
 
 #ifndef _WIN32
 // The menu entry of a store's folder: the desktop starts the window there.

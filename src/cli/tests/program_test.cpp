@@ -31,12 +31,10 @@ using test_support::TempDir;
 using test_support::WriteBytes;
 
 using cli::testing::Cli;
-#ifndef _WIN32
-using cli::testing::ScopedVariable;
-#endif
 using cli::testing::kUnitGbk;
 using cli::testing::Loaded;
 using cli::testing::Result;
+using cli::testing::ScopedVariable;
 
 // Each line of the output and of the messages ends as the system's text
 // does: CR LF on Windows, into a pipe or a file as on a console; LF

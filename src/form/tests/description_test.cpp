@@ -6,12 +6,31 @@
 #include <set>
 #include <string>
 
+#include "test_support/window_layout.h"
+
 namespace storeconfig::form {
 namespace {
 
 bool Overlap(const Rect& a, const Rect& b) {
   return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
          b.top < a.top + a.height;
+}
+
+// The table both windows are built from is the window's description: each
+// control's name and rectangle, in the order of creation.
+TEST(Description, TheControlsStandWhereTheWindowsDescriptionPutsThem) {
+  ASSERT_EQ(kControls.size(), test_support::kWindowLayout.size());
+  for (std::size_t i = 0; i < kControls.size(); ++i) {
+    const Control& c = kControls[i];
+    const test_support::LayoutRect& expected = test_support::kWindowLayout[i];
+    EXPECT_EQ(c.name, expected.name) << i;
+    EXPECT_EQ(c.rect.left, expected.left) << c.name;
+    EXPECT_EQ(c.rect.top, expected.top) << c.name;
+    EXPECT_EQ(c.rect.width, expected.width) << c.name;
+    EXPECT_EQ(c.rect.height, expected.height) << c.name;
+  }
+  EXPECT_EQ(kClientWidth, test_support::kLayoutClientWidth);
+  EXPECT_EQ(kClientHeight, test_support::kLayoutClientHeight);
 }
 
 TEST(Description, ControlsStayApartInsideTheClientArea) {

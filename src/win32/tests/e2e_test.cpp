@@ -16,6 +16,7 @@
 #include "settings/scrambler.h"
 #include "settings/settings_file.h"
 #include "test_support/test_support.h"
+#include "test_support/window_layout.h"
 #include "win32/tests/driver.h"
 #include "win32/window_font.h"
 
@@ -500,8 +501,8 @@ TEST_F(Win32Window, Layout) {
 
   RECT client{};
   GetClientRect(program.Window(), &client);
-  EXPECT_EQ(client.right, scaled(form::kClientWidth));
-  EXPECT_EQ(client.bottom, scaled(form::kClientHeight));
+  EXPECT_EQ(client.right, scaled(test_support::kLayoutClientWidth));
+  EXPECT_EQ(client.bottom, scaled(test_support::kLayoutClientHeight));
   // Centred by its outer size.
   RECT outer{};
   GetWindowRect(program.Window(), &outer);
@@ -510,8 +511,12 @@ TEST_F(Win32Window, Layout) {
 
   for (const form::Control& c : form::kControls) {
     const RECT r = program.ClientRect(c.id);
-    EXPECT_EQ(r.left, scaled(c.rect.left)) << c.name;
-    EXPECT_EQ(r.top, scaled(c.rect.top)) << c.name;
+    // Where the window's description puts the control, not where the
+    // table the window is built from says.
+    const test_support::LayoutRect& d = test_support::kWindowLayout[c.id];
+    ASSERT_EQ(c.name, d.name);
+    EXPECT_EQ(r.left, scaled(d.left)) << c.name;
+    EXPECT_EQ(r.top, scaled(d.top)) << c.name;
     switch (c.kind) {
       case form::Kind::kLabel: {
         const std::wstring text(reinterpret_cast<const wchar_t*>(c.caption.data()),
@@ -523,12 +528,12 @@ TEST_F(Win32Window, Layout) {
         break;
       }
       case form::Kind::kField:
-        EXPECT_EQ(r.right, scaled(c.rect.left + c.rect.width)) << c.name;
+        EXPECT_EQ(r.right, scaled(d.left + d.width)) << c.name;
         EXPECT_EQ(r.bottom - r.top, metrics.tmHeight + 8) << c.name;
         break;
       default:
-        EXPECT_EQ(r.right, scaled(c.rect.left + c.rect.width)) << c.name;
-        EXPECT_EQ(r.bottom, scaled(c.rect.top + c.rect.height)) << c.name;
+        EXPECT_EQ(r.right, scaled(d.left + d.width)) << c.name;
+        EXPECT_EQ(r.bottom, scaled(d.top + d.height)) << c.name;
         break;
     }
   }

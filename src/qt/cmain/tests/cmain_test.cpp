@@ -18,6 +18,7 @@
 #include "qt/cmain/bevel.h"
 #include "settings/settings.h"
 #include "test_support/test_support.h"
+#include "test_support/window_layout.h"
 
 using namespace storeconfig;
 
@@ -142,8 +143,11 @@ class CmainTest : public QObject {
     QCOMPARE(children.size(), 15);
     for (const form::Control& c : form::kControls) {
       QWidget* w = children[static_cast<qsizetype>(c.id)];
-      const QRect geometry(c.rect.left, c.rect.top, c.rect.width, c.rect.height);
-      QCOMPARE(w->objectName(), QString::fromUtf8(c.name.data(), qsizetype(c.name.size())));
+      // Where the window's description puts the control, not where the
+      // table the window is built from says.
+      const test_support::LayoutRect& d = test_support::kWindowLayout[c.id];
+      const QRect geometry(d.left, d.top, d.width, d.height);
+      QCOMPARE(w->objectName(), QString::fromUtf8(d.name.data(), qsizetype(d.name.size())));
       QCOMPARE(QString(w->metaObject()->className()), QString(kind(c.kind)));
       QCOMPARE(w->font(), window_->font());
       if (c.kind == form::Kind::kLabel) {
@@ -158,9 +162,10 @@ class CmainTest : public QObject {
       }
     }
     QCOMPARE(window_->windowTitle(), QString::fromUtf8("系统配置"));
-    QCOMPARE(window_->size(), QSize(321, 222));
-    QCOMPARE(window_->minimumSize(), QSize(321, 222));
-    QCOMPARE(window_->maximumSize(), QSize(321, 222));
+    const QSize client(test_support::kLayoutClientWidth, test_support::kLayoutClientHeight);
+    QCOMPARE(window_->size(), client);
+    QCOMPARE(window_->minimumSize(), client);
+    QCOMPARE(window_->maximumSize(), client);
     const Qt::WindowFlags flags = window_->windowFlags();
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
