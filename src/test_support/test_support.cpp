@@ -314,6 +314,17 @@ std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void
       },
       body);
 }
+void UnprivilegedFolder::SetUp() {
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  GiveAway(dir_.path());
+}
+
+void UnprivilegedFolder::GiveAway(const std::string& path) {
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0);
+  }
+}
+
 #endif
 
 }  // namespace storeconfig::test_support

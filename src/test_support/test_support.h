@@ -118,4 +118,17 @@ std::string RunWithoutUmask(const std::function<void()>& body);
 // `max_bytes`, as on a full disk; returns as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
 
+// A scratch folder, mode 0755, that belongs to kNobody when the test runs as
+// root, as a store user's folder does, with its config.ini's path in
+// path_: root ignores permission bits, so refusals run under RunUnprivileged.
+class UnprivilegedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  // Gives `path` to kNobody when the test runs as root.
+  void GiveAway(const std::string& path);
+
+  TempDir dir_;
+  const std::string path_ = dir_.File("config.ini");
+};
+
 }  // namespace storeconfig::test_support

@@ -112,22 +112,7 @@ TEST(IniFile, FilesWithAByteOrderMark) {
 // A file this user may not read is never replaced: the save could not read
 // what it must keep. (What the platform does with the file itself is in
 // src/platform/tests/replace_file_test.cpp.)
-class IniFilePermissions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(dir_.path().c_str(), test_support::kNobody, test_support::kNobody), 0);
-    }
-  }
-  void GiveAway(const std::string& path) {
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(path.c_str(), test_support::kNobody, test_support::kNobody), 0);
-    }
-  }
-  TempDir dir_;
-  const std::string path_ = dir_.File("config.ini");
-};
+using IniFilePermissions = test_support::UnprivilegedFolder;
 
 TEST_F(IniFilePermissions, UnreadableFileIsReportedAndNeverOverwritten) {
   WriteBytes(path_, kOld);

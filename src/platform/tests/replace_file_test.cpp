@@ -275,22 +275,7 @@ TEST(ReplaceFile, ASaveKeepsTheFilesAttributesAndAccessList) {
 }
 #else
 // Root ignores permission bits, so the refusals below run as an unprivileged user.
-class ReplaceFilePermissions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(dir_.path().c_str(), test_support::kNobody, test_support::kNobody), 0);
-    }
-  }
-  void GiveAway(const std::string& path) {
-    if (::geteuid() == 0) {
-      ASSERT_EQ(::chown(path.c_str(), test_support::kNobody, test_support::kNobody), 0);
-    }
-  }
-  TempDir dir_;
-  const std::string path_ = dir_.File("config.ini");
-};
+using ReplaceFilePermissions = test_support::UnprivilegedFolder;
 
 TEST_F(ReplaceFilePermissions, ReadOnlyFileIsRefusedAndKept) {
   WriteBytes(path_, kOld);
