@@ -26,7 +26,7 @@ dpkg-deb --field "$deb" Depends | grep -q "storeconfig-cli (= $version)" ||
   fail "the window does not depend on storeconfig-cli $version"
 # The command-line tool needs no desktop.
 depends=$(dpkg-deb --field "$cli_deb" Depends)
-# Nor a converter library: it carries its C++ runtime and converts with the C library.
+# Nor a converter library: it carries its C++ runtime and its code page 936 table.
 echo "$depends" | grep -q libc6 || fail "storeconfig-cli: no shared-library dependencies"
 ! echo "$depends" | grep -Eq "qt6|libx|libgl|fonts|icu|storeconfig" || fail "storeconfig-cli depends on $depends"
 

@@ -50,6 +50,13 @@ bool AsksForHelp(int argc, const char* const* argv) {
   return false;
 }
 
+// Beside the version, the fingerprint of the codec key and the value
+// marker: two builds with the same one read each other's config.ini.
+std::string VersionText() {
+  return std::string("storeconfig-cli ") + STORECONFIG_VERSION + " (settings fingerprint " +
+         std::string(settings::kSettingsFingerprint) + ")";
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -57,6 +64,12 @@ int main(int argc, char* argv[]) {
   if (!arguments.problem().empty()) {
     std::cerr << "storeconfig-cli: " << arguments.problem() << '\n';
     return 2;
+  }
+  // The version alone, as the parser would print it, without building the
+  // parser and unwinding out of it.
+  if (arguments.argc() == 2 && std::string_view(arguments.argv()[1]) == "--version") {
+    std::cout << VersionText() << std::endl;
+    return 0;
   }
   CLI::App app{
       "Prepares and checks config.ini, the file through which the store's client application "
@@ -68,12 +81,7 @@ int main(int argc, char* argv[]) {
     return "storeconfig-cli: " + std::string(e.what()) + "\n";
   });
 
-  // Beside the version, the fingerprint of the codec key and the value
-  // marker: two builds with the same one read each other's config.ini.
-  app.set_version_flag("--version",
-                       std::string("storeconfig-cli ") + STORECONFIG_VERSION +
-                           " (settings fingerprint " + std::string(settings::kSettingsFingerprint) +
-                           ")",
+  app.set_version_flag("--version", VersionText(),
                        "Print the version and the fingerprint of the codec key and the value "
                        "marker, and exit");
 

@@ -60,12 +60,17 @@ Inspection Read(const platform::File& file) {
                       : inspected.value ? KeyInspection::State::kLoads
                                         : KeyInspection::State::kDamaged;
     if (inspected.state != KeyInspection::State::kLoads) continue;
+    // The whole value, read again only where the read above cut it.
     std::string whole;
-    try {
-      whole = ClearText(setting, *inspected.stored);
-    } catch (const EConvertError& e) {
-      inspected.whole_failure = e.what();
-      continue;
+    if (inspected.stored->size() <= read.size()) {
+      whole = *inspected.value;
+    } else {
+      try {
+        whole = ClearText(setting, *inspected.stored);
+      } catch (const EConvertError& e) {
+        inspected.whole_failure = e.what();
+        continue;
+      }
     }
     inspected.code_page_text = text::IsCodePageText(whole);
     if (!inspected.code_page_text) continue;

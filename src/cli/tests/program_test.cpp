@@ -377,13 +377,19 @@ TEST_F(Cli, HelpForTheWholeAndEachCommand) {
     EXPECT_NE(r.out.find("--dir DIR "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("DIR:"), std::string::npos) << r.out;
   }
-  const Result version = ::Cli({"--version"});
-  EXPECT_EQ(version.code, 0);
-  // Beside the version, the fingerprint of the codec key and the value
-  // marker, never the values themselves.
-  EXPECT_EQ(version.out, "storeconfig-cli " STORECONFIG_VERSION
-                         " (settings fingerprint " STORECONFIG_SETTINGS_FINGERPRINT ")\n");
-  EXPECT_EQ(version.out.find(settings::kValueMarker), std::string::npos);
+  // --version alone and among other options, which the parser reads.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--version"}, {"--dir", ".", "--version"}, {"--version", "--dir", "."}}) {
+    const Result version = ::Cli(args);
+    EXPECT_EQ(version.code, 0) << args.size();
+    // Beside the version, the fingerprint of the codec key and the value
+    // marker, never the values themselves.
+    EXPECT_EQ(version.out, "storeconfig-cli " STORECONFIG_VERSION
+                           " (settings fingerprint " STORECONFIG_SETTINGS_FINGERPRINT ")\n")
+        << args.size();
+    EXPECT_EQ(version.out.find(settings::kValueMarker), std::string::npos);
+    EXPECT_EQ(version.err, "");
+  }
 }
 
 #ifndef _WIN32

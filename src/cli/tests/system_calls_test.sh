@@ -4,7 +4,9 @@
 # - under a locale whose name spells its character set (C, POSIX, UTF-8),
 #   no locale file and no alias list is read; under one that may speak
 #   code page 936 (zh_CN.GBK, a name without its set), the locale is asked;
-# - a set that changes a value reads config.ini once.
+# - a set that changes a value reads config.ini once;
+# - no command loads a converter module of the C library, code page 936
+#   text in config.ini or not.
 set -u
 # LeakSanitizer cannot run under ptrace: the sanitized build traces without it.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -55,5 +57,20 @@ reads=$(awk '/openat\(.*"config\.ini", O_RDONLY/ { fd = $NF; counted = 0; next }
              END { print n + 0 }' "$log")
 [ "$reads" -eq 1 ] || fail "a set read config.ini $reads times, expected once"
 grep -q "DATABASEL=shop" "$work/store/config.ini" || fail "the set did not change the value"
+
+# The commands that read config.ini, on code page 936 text and on none.
+(cd "$work/store" && "$cli" set UNITNAME=华东区 >/dev/null) || fail "the set of UNITNAME failed"
+mkdir "$work/empty"
+for dir in "$work/store" "$work/empty"; do
+  for command in show "get UNITNAME" check "set STORENAME=南京路店"; do
+    # shellcheck disable=SC2086
+    strace -f -qq -e trace=open,openat -o "$log" "$cli" $command --dir "$dir" >/dev/null 2>&1
+    if grep -q 'gconv' "$log"; then
+      fail "$command in $dir loads a converter module: $(grep gconv "$log" | head -n 1)"
+    fi
+  done
+done
+grep -q "STORENAME=$(printf '\304\317\276\251\302\267\265\352')" "$work/store/config.ini" ||
+  fail "the set did not write STORENAME in code page 936"
 
 exit $failed
