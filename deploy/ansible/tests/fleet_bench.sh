@@ -7,14 +7,19 @@
 # (as root; 12 PCs and 3 rounds by default). The role runs as the
 # README's example runs it (its ansible.cfg, pipelining included), config
 # only (storeconfig_install: false), one store per PC and -f one per PC
-# (50 at most). Each round runs, alternated: the floor (one module call per
-# store, /bin/true, the least any task on a PC costs), the role with all
-# six values changed, and the role with nothing to change. Printed: the
-# medians of wall seconds per store and of controller CPU-seconds per store
-# (ansible-playbook and all its processes, the SSH connections it keeps
-# open included), against the goal of under 1 controller CPU-second per
-# store for a config-only run. BENCH_ROLES names another roles folder to
-# compare with (its own ansible.cfg then comes from BENCH_ANSIBLE_CFG).
+# (50 at most). Each round runs, alternated: a play without tasks (what a
+# run costs whatever the number of stores: Ansible's start, the inventory,
+# the play), the floor (one module call per store, /bin/true, the least
+# any task on a PC costs), the role with all six values changed, and the
+# role with nothing to change. Printed: the medians of wall seconds per
+# store and of controller CPU-seconds per store (ansible-playbook and all
+# its processes, the SSH connections it keeps open included), also without
+# the run's fixed cost, which 500 stores share; then the goal, under 1
+# controller CPU-second per store for a config-only run (without the fixed
+# cost), MET or MISSED, beside the floor. The load average is printed
+# before and after: the figures are the machine's at that load.
+# BENCH_ROLES names another roles folder to compare with (its own
+# ansible.cfg then comes from BENCH_ANSIBLE_CFG).
 set -euo pipefail
 cli=$(realpath "$1")
 pcs=${2:-12}
@@ -127,6 +132,12 @@ cat >"$work/role.yml" <<'YAML'
   roles:
     - storeconfig
 YAML
+cat >"$work/empty.yml" <<'YAML'
+- name: Store PCs
+  hosts: stores
+  gather_facts: false
+  tasks: []
+YAML
 cat >"$work/floor.yml" <<'YAML'
 - name: Store PCs
   hosts: stores
@@ -206,34 +217,45 @@ median() {
 }
 
 # A first run makes every store's file and menu entry, outside the figures.
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 run warm-up "$work/role.yml"
 for ((r = 1; r <= rounds; r++)); do
+  run empty "$work/empty.yml"
   run floor "$work/floor.yml"
   run changed -e "storeconfig_database=pos_$r" "$work/role.yml"
   run unchanged -e "storeconfig_database=pos_$r" "$work/role.yml"
 done
 [ "$("$cli" --dir "$work/pcs/1/store" get DATABASEL)" = "pos_$rounds" ] ||
   { echo "fleet_bench.sh: the role did not set the store" >&2; exit 1; }
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
+fixed=$(median "${cpus[empty]}")
 echo "fleet benchmark: $pcs store PCs (network namespaces with their own sshd), one store each,"
-echo "-f $forks, config only, medians of $rounds alternated rounds"
-printf '%-34s %14s %28s\n' "" "s per store" "controller CPU-s per store"
+echo "-f $forks, config only, medians of $rounds alternated rounds, on $(nproc) of $(nproc --all) CPUs"
+echo "load average (1, 5, 15 min): $load_before before, $load_after after"
+echo "a run's fixed cost (a play without tasks): $fixed controller CPU-s in all"
+printf '%-34s %12s %14s %16s\n' "" "s per store" "CPU-s per store" "without fixed"
+per_store() { # name -> "wall cpu net" per store
+  awk -v w="$(median "${walls[$1]}")" -v c="$(median "${cpus[$1]}")" -v f="$fixed" -v n="$pcs" \
+    'BEGIN { printf "%.3f %.3f %.3f", w / n, c / n, (c - f) / n }'
+}
 for name in floor changed unchanged; do
   case $name in
     floor) label="floor: one module call per store" ;;
     changed) label="role, all six values changed" ;;
     unchanged) label="role, nothing to change" ;;
   esac
-  wall=$(median "${walls[$name]}")
-  cpu=$(median "${cpus[$name]}")
-  awk -v l="$label" -v w="$wall" -v c="$cpu" -v n="$pcs" \
-    'BEGIN { printf "%-34s %14.3f %28.3f\n", l, w / n, c / n }'
+  read -r wall cpu net <<<"$(per_store "$name")"
+  printf '%-34s %12s %14s %16s\n' "$label" "$wall" "$cpu" "$net"
 done
-# What the role costs beyond the least a task on every PC costs.
-over=$(awk -v a="$(median "${cpus[changed]}")" -v f="$(median "${cpus[floor]}")" -v n="$pcs" \
-  'BEGIN { printf "%.3f", (a - f) / n }')
-echo "the role over the floor: $over controller CPU-s per store"
-worst=$(awk -v a="$(median "${cpus[changed]}")" -v b="$(median "${cpus[unchanged]}")" -v n="$pcs" \
-  'BEGIN { m = a > b ? a : b; printf "%.3f", m / n }')
-verdict=$(awk -v w="$worst" 'BEGIN { print (w < 1) ? "within" : "OVER" }')
-echo "goal: a config-only run under 1 controller CPU-second per store: $worst, $verdict the goal"
+read -r _ _ floor <<<"$(per_store floor)"
+read -r _ _ changed <<<"$(per_store changed)"
+read -r _ _ unchanged <<<"$(per_store unchanged)"
+worst=$(awk -v a="$changed" -v b="$unchanged" 'BEGIN { print (a > b) ? a : b }')
+echo "the role over the floor: $(awk -v a="$worst" -v f="$floor" 'BEGIN { printf "%.3f", a - f }') controller CPU-s per store"
+echo "floor: $floor controller CPU-s per store for one module call (/bin/true), without the fixed cost"
+verdict=$(awk -v w="$worst" 'BEGIN { print (w < 1) ? "MET" : "MISSED" }')
+echo "goal: a config-only run under 1 controller CPU-s per store, without the fixed cost: $worst, $verdict"
+if awk -v f="$floor" 'BEGIN { exit !(f >= 1) }'; then
+  echo "the goal is below the floor here: one module call per store alone costs $floor CPU-s"
+fi
