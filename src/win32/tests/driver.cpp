@@ -351,8 +351,8 @@ void Activate(HWND window) {
 void Settle(DWORD ms) { Sleep(ms); }
 
 void Shot(HWND window, const std::wstring& name) {
-  // A folder of the host, as the suite's script names it, by its wide
-  // name: the ANSI form of a variable loses what code page 936 lacks.
+  // A folder of the host, as the suite's script names it, read wide: the
+  // ANSI form of the variable is in code page 936, not UTF-8.
   std::wstring host(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
