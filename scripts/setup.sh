@@ -29,7 +29,9 @@ build_packages="
 "
 
 # The tests, the benchmarks (sshd: the store PCs of the fleet benchmark),
-# the Windows build under Wine, the packages.
+# the Windows build under Wine (with Wine's symbol font for the caption
+# buttons and a Song face of 宋体's metrics, for the guide's pictures), the
+# packages.
 test_packages="
   clang-format
   strace
@@ -40,6 +42,8 @@ test_packages="
   libx11-dev
   g++-mingw-w64-x86-64
   wine64
+  fonts-wine
+  fonts-arphic-gbsn00lp
   wixl
   msitools
   osslsigncode

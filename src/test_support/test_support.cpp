@@ -27,6 +27,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/long_path.h"
@@ -134,18 +135,36 @@ TempDir::TempDir() {
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate.string();
       while (!path_.empty() && (path_.back() == '\\' || path_.back() == '/')) path_.pop_back();
+      folder_ = path_;
       return;
     }
   }
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::TempDir(std::filesystem::path folder) : folder_(std::move(folder)) {
+  RemoveTree(folder_);
+  if (!CreateDirectoryW(platform::ExtendedLengthPath(folder_).c_str(), nullptr)) {
+    throw std::runtime_error("cannot make " + folder_.string());
+  }
+  path_ = folder_.string();
+}
+
+TempDir::~TempDir() { RemoveTree(folder_); }
 #else
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/storeconfig-test.XXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
+  folder_ = path_;
+}
+
+TempDir::TempDir(std::filesystem::path folder) : folder_(std::move(folder)) {
+  std::filesystem::remove_all(folder_);
+  if (!std::filesystem::create_directory(folder_)) {
+    throw std::runtime_error("cannot make " + folder_.string());
+  }
+  path_ = folder_.string();
 }
 
 TempDir::~TempDir() {

@@ -22,14 +22,23 @@ inline constexpr char kSeparator = static_cast<char>(std::filesystem::path::pref
 class TempDir {
  public:
   TempDir();
+  // The folder `folder`, made anew (whatever stood there is removed
+  // first): a store's folder of a given name in a place of the test's own,
+  // such as C:\门店 7 in a Wine prefix whose runs take turns.
+  explicit TempDir(std::filesystem::path folder);
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   ~TempDir();
+  // The folder as narrow text: on Windows in UTF-8, as std::filesystem
+  // reads a narrow name there (not the ANSI code page of the *A calls).
   const std::string& path() const { return path_; }
+  // The folder as the system names it (wide characters on Windows).
+  const std::filesystem::path& folder() const { return folder_; }
   // `name` in the folder, with the system's separator.
   std::string File(std::string_view name) const { return path_ + kSeparator + std::string(name); }
 
  private:
+  std::filesystem::path folder_;
   std::string path_;
 };
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 namespace storeconfig::win32::testing {
 namespace {
@@ -96,11 +97,15 @@ std::wstring WindowsPath(const std::string& host_path) {
       L'\0');
   MultiByteToWideChar(CP_UTF8, 0, host_path.data(), size, path.data(),
                       static_cast<int>(path.size()));
-  if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
-  for (wchar_t& c : path) {
+  return WindowsPath(std::move(path));
+}
+
+std::wstring WindowsPath(std::wstring host_path) {
+  if (!host_path.empty() && host_path.front() == L'/') host_path = L"Z:" + host_path;
+  for (wchar_t& c : host_path) {
     if (c == L'/') c = L'\\';
   }
-  return path;
+  return host_path;
 }
 
 std::wstring Wide(const std::string& ansi) {
@@ -346,10 +351,20 @@ void Activate(HWND window) {
 void Settle(DWORD ms) { Sleep(ms); }
 
 void Shot(HWND window, const std::wstring& name) {
-  // A folder of the host, as the suite's script names it.
-  char host[MAX_PATH] = {};
-  if (GetEnvironmentVariableA("STORECONFIG_SHOTS", host, MAX_PATH) == 0) return;
-  const std::wstring folder = WindowsPath(host);
+  // A folder of the host, as the suite's script names it, read wide: the
+  // ANSI form of the variable is in code page 936, not UTF-8.
+  std::wstring host(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        GetEnvironmentVariableW(L"STORECONFIG_SHOTS", host.data(), static_cast<DWORD>(host.size()));
+    if (length == 0) return;
+    if (length < host.size()) {
+      host.resize(length);
+      break;
+    }
+    host.resize(length);
+  }
+  const std::wstring folder = WindowsPath(std::move(host));
   Settle(300);  // let it paint
   RECT rect{};
   if (!GetWindowRect(window, &rect)) return;

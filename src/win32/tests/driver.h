@@ -104,11 +104,15 @@ void Settle(DWORD ms = 150);
 // STORECONFIG_SHOTS names (nothing where it is not set).
 void Shot(HWND window, const std::wstring& name);
 
-// The folder as a path in the Windows form (Wine maps / to Z:).
+// A path of the host in the Windows form (Wine maps / to Z:): from UTF-8,
+// as the build names its files, or from wide characters, as the
+// environment hands a variable over.
 std::wstring WindowsPath(const std::string& host_path);
+std::wstring WindowsPath(std::wstring host_path);
 
-// Text in the ANSI code page (a scratch folder's path, say) to wide
-// characters and back.
+// Text in the ANSI code page (code page 936 here: what a client's *A calls
+// take) to wide characters and back. A path is kept wide: its name may
+// hold characters that UTF-8 carries but the code page does not.
 std::wstring Wide(const std::string& ansi);
 std::string Narrow(const std::wstring& wide);
 

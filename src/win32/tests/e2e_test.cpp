@@ -27,19 +27,31 @@ namespace {
 using win32::testing::Activate;
 using win32::testing::Box;
 using win32::testing::Key;
+using win32::testing::Narrow;
 using win32::testing::PressEnter;
 using win32::testing::Program;
 using win32::testing::Shot;
 using win32::testing::Type;
-using win32::testing::Wide;
+using win32::testing::UnderWine;
 
 constexpr wchar_t kTitle[] = L"storeconfig";
 
-// A value of config.ini as the client reads it.
-std::string Profile(const std::string& file, const char* section, const char* key) {
+// A value of config.ini as the client reads it: through the ANSI calls,
+// the file's path in code page 936 too.
+std::string Profile(const std::filesystem::path& file, const char* section, const char* key) {
   char value[2048] = {};
-  GetPrivateProfileStringA(section, key, "<none>", value, sizeof value, file.c_str());
+  GetPrivateProfileStringA(section, key, "<none>", value, sizeof value,
+                           Narrow(file.wstring()).c_str());
   return value;
+}
+
+// The store's folder, named as a store's is: C:\门店 7 in the suite's own
+// Wine prefix (whose runs take turns); on a Windows, beside the scratch
+// folders, so that no folder of that name is touched.
+std::filesystem::path StoreFolder() {
+  if (UnderWine()) return L"C:\\门店 7";
+  return std::filesystem::temp_directory_path() /
+         (L"门店 7." + std::to_wstring(GetCurrentProcessId()));
 }
 
 class Win32Window : public ::testing::Test {
@@ -48,8 +60,8 @@ class Win32Window : public ::testing::Test {
     ASSERT_EQ(GetACP(), 936u) << "the ANSI code page must be 936: run under a zh_CN locale";
   }
 
-  std::string Config() const { return dir_.File("config.ini"); }
-  std::wstring Folder() const { return Wide(dir_.path()); }
+  std::filesystem::path Config() const { return dir_.folder() / "config.ini"; }
+  std::wstring Folder() const { return dir_.folder().wstring(); }
 
   void WriteConfig(const test_support::Values& plain) {
     test_support::WriteBytes(Config(), test_support::ConfigWithPlainValues(plain));
@@ -86,8 +98,8 @@ class Win32Window : public ::testing::Test {
     return box;
   }
 
-  test_support::TempDir dir_;
-  test_support::CurrentDir cwd_{dir_.path()};  // where the suite's own loads look
+  test_support::TempDir dir_{StoreFolder()};
+  test_support::CurrentDir cwd_{dir_.folder()};  // where the suite's own loads look
 };
 
 const test_support::Values& kStore = test_support::kSampleSettings;
@@ -259,25 +271,29 @@ TEST_F(Win32Window, ARefusedSaveShowsTheErrorAndKeepsTheFields) {
     SCOPED_TRACE(c.read_only ? "read-only" : "held by another program");
     WriteConfig(kStore);
     const std::string before = test_support::ReadBytes(Config());
-    if (c.read_only) SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_READONLY);
+    if (c.read_only) SetFileAttributesW(Config().c_str(), FILE_ATTRIBUTE_READONLY);
     Program program(Folder());
     Open(program, false);
     HANDLE held = c.read_only ? INVALID_HANDLE_VALUE
-                              : CreateFileA(Config().c_str(), GENERIC_READ, 0, nullptr,
+                              : CreateFileW(Config().c_str(), GENERIC_READ, 0, nullptr,
                                             OPEN_EXISTING, 0, nullptr);
     Type(L"x");
     ASSERT_TRUE(program.WaitForText(form::Edit_dwmc, L"x"));
     const Box box = SaveByKeyboard(program, c.shot);
     // The system's reason follows, in its own words.
-    const std::wstring refusal = c.failure + Wide(Config()) + L": ";
+    const std::wstring refusal = c.failure + Config().wstring() + L": ";
     EXPECT_TRUE(box.text.starts_with(refusal) && box.text.size() > refusal.size() + 1 &&
                 box.text.ends_with(L"."))
         << box.text.size();
+    // As the guide's pictures show it: the store's folder, by its Chinese name.
+    if (UnderWine()) {
+      EXPECT_TRUE(box.text.starts_with(c.failure + std::wstring(L"C:\\门店 7\\config.ini: ")));
+    }
     EXPECT_TRUE(box.has_icon);
     PressEnter();
     EXPECT_EQ(program.Text(form::Edit_dwmc), L"x");
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-    SetFileAttributesA(Config().c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(Config().c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(test_support::ReadBytes(Config()), before);
     Key(VK_F4, false, true);
     EXPECT_EQ(program.WaitForExit(), 0);
@@ -525,6 +541,8 @@ TEST_F(Win32Window, Layout) {
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
         EXPECT_EQ(r.right - r.left, size.cx) << c.name;
         EXPECT_EQ(program.Text(c.id), text);
+        // Whole: the label ends before its field begins, as with "宋体".
+        EXPECT_LE(r.right, program.ClientRect(c.label_of).left) << c.name;
         break;
       }
       case form::Kind::kField:

@@ -4,7 +4,13 @@
 #   run_under_wine_gui.sh prepare <prefix> <locale folder>
 #   run_under_wine_gui.sh run <prefix> <locale folder> <screenshots> <dpi> <program.exe> [args]
 # The locale zh_CN gives the ANSI code page 936; Wine draws the frames
-# itself (no window manager).
+# itself (no window manager). The prefix is made to look like a Chinese
+# Windows where Wine can be: "宋体" and "SimSun" stand for a Song face of
+# the same metrics (AR PL SungtiL GB, 文鼎ＰＬ简报宋: each label ends
+# before its field, as the layout was drawn for 宋体), linked to AR PL
+# UMing for the characters it lacks beyond GB 2312 ("®", say); the caption
+# buttons' symbols come from Wine's Marlett, which Debian's Wine does not
+# load from its own folder.
 set -euo pipefail
 action=$1 prefix=$2 locales=$3
 shift 3
@@ -34,6 +40,19 @@ case $action in
     rm -rf "$prefix"
     "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot"; }
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+    song=/usr/share/fonts/truetype/arphic-gbsn00lp/gbsn00lp.ttf
+    marlett=/usr/share/wine/fonts/marlett.ttf
+    for font in "$song" "$marlett"; do
+      [ -f "$font" ] || fail "no $font: run scripts/setup.sh test"
+    done
+    cp "$marlett" "$prefix/drive_c/windows/Fonts/"
+    fonts='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
+    for face in 宋体 SimSun; do
+      "$wine" reg add "$fonts\FontSubstitutes" /v "$face" /d "AR PL SungtiL GB" /f >/dev/null 2>&1
+    done
+    # Wine takes a link by the face's own (Chinese) family name.
+    "$wine" reg add "$fonts\FontLink\SystemLink" /v 文鼎ＰＬ简报宋 /t REG_MULTI_SZ \
+      /d "uming.ttc,AR PL UMing CN" /f >/dev/null 2>&1
     set_dpi 96
     ;;
   run)
