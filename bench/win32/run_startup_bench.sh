@@ -1,6 +1,8 @@
 #!/bin/sh
-# The start-up benchmark of storeconfig.exe under Wine, in an X server and a
-# Wine prefix of its own:
+# The window benchmark of storeconfig.exe under Wine (start-up, and the
+# close request to the end of the process, each against a bare Win32
+# window), in an X server of its own without a window manager and a Wine
+# prefix of its own:
 #   bench/win32/run_startup_bench.sh <Windows build folder> [runs]
 # e.g. bench/win32/run_startup_bench.sh build/windows
 set -eu
@@ -13,5 +15,8 @@ prefix="$build/wineprefix-bench"
 store=$(mktemp -d /tmp/storeconfig-bench.XXXXXX)
 trap 'rm -rf "$store"' EXIT
 win() { echo "Z:$1" | tr / '\\'; }
+load() { echo "load average $(cut -d' ' -f1-3 /proc/loadavg) on $(getconf _NPROCESSORS_ONLN) cores ($1)"; }
+load before
 "$runner" run "$prefix" "$build/locale" "$store" 96 "$build/bench/startup_bench.exe" \
   "$(win "$build/bin/storeconfig.exe")" "$(win "$build/bench/bare_window.exe")" "$(win "$store")" "$runs"
+load after

@@ -1,12 +1,15 @@
-// Time from CreateProcess to a shown window, of storeconfig.exe against a
-// bare Win32 window of the same size and font, run alternately (under Wine
-// here: bench/win32/run_startup_bench.sh):
+// storeconfig.exe against a bare Win32 window of the same size and font,
+// run alternately (under Wine here: bench/win32/run_startup_bench.sh):
+// the time from CreateProcess to a shown window, and the time from the
+// close request (the close box's WM_SYSCOMMAND SC_CLOSE, once the program
+// waits for input) to the end of the process.
 //   startup_bench <storeconfig.exe> <bare_window.exe> <folder with config.ini> [runs]
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -17,6 +20,8 @@
 using namespace storeconfig;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Search {
   DWORD pid;
@@ -36,13 +41,22 @@ BOOL CALLBACK Find(HWND window, LPARAM lparam) {
   return TRUE;
 }
 
-// Milliseconds until the program shows its window; then it is closed.
-double TimeToWindow(const std::wstring& program, const std::wstring& folder) {
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+struct Times {
+  double to_window;  // from CreateProcess to the shown window
+  double to_exit;    // from the close request to the end of the process
+  bool ended;        // within 10 s of the close request
+};
+
+Times Measure(const std::wstring& program, const std::wstring& folder) {
   std::wstring command_line = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = Clock::now();
   if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.c_str(), &startup, &process)) {
     std::fwprintf(stderr, L"cannot start %ls\n", program.c_str());
@@ -53,18 +67,25 @@ double TimeToWindow(const std::wstring& program, const std::wstring& folder) {
     EnumWindows(&Find, reinterpret_cast<LPARAM>(&search));
     if (search.found == nullptr) Sleep(1);
   }
-  const double ms =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  PostMessageW(search.found, WM_CLOSE, 0, 0);
-  if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) {
+  Times times{MsSince(start), 0, false};
+  // Closed once it has settled: waiting for input, its window painted.
+  WaitForInputIdle(process.hProcess, 5000);
+  Sleep(200);
+  const auto close = Clock::now();
+  PostMessageW(search.found, WM_SYSCOMMAND, SC_CLOSE, 0);
+  times.ended = WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+  times.to_exit = MsSince(close);
+  if (!times.ended) {
     TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
   }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return ms;
+  return times;
 }
 
 double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -76,6 +97,8 @@ long long FileSize(const std::wstring& path) {
   return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+const char* Verdict(bool met) { return met ? "" : "  MISSED"; }
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -84,23 +107,41 @@ int wmain(int argc, wchar_t** argv) {
                   L"usage: startup_bench <storeconfig.exe> <bare_window.exe> <folder> [runs]\n");
     return 2;
   }
-  const int runs = argc > 4 ? _wtoi(argv[4]) : 15;
+  const int runs = std::max(1, argc > 4 ? _wtoi(argv[4]) : 15);
   // A complete config.ini, so that the window opens without a box.
   SetCurrentDirectoryW(argv[3]);
   settings::SaveSettings(settings::ConfigFilePath(), [](std::string_view key) {
     return key == "UNITNAME" ? std::string("\xBB\xAA\xB6\xAB\xC7\xF8") : std::string("pos");
   });
-  TimeToWindow(argv[1], argv[3]);  // warm the caches for both
-  TimeToWindow(argv[2], argv[3]);
-  std::vector<double> tool, bare;
+  Measure(argv[1], argv[3]);  // warm the caches for both
+  Measure(argv[2], argv[3]);
+  std::vector<double> tool_start, bare_start, tool_close, bare_close;
+  int tool_stuck = 0, bare_stuck = 0;
   for (int i = 0; i < runs; ++i) {
-    tool.push_back(TimeToWindow(argv[1], argv[3]));
-    bare.push_back(TimeToWindow(argv[2], argv[3]));
+    const Times tool = Measure(argv[1], argv[3]);
+    const Times bare = Measure(argv[2], argv[3]);
+    tool_start.push_back(tool.to_window);
+    bare_start.push_back(bare.to_window);
+    tool_close.push_back(tool.to_exit);
+    bare_close.push_back(bare.to_exit);
+    tool_stuck += tool.ended ? 0 : 1;
+    bare_stuck += bare.ended ? 0 : 1;
   }
-  const double t = Median(tool), b = Median(bare);
-  std::printf("%d alternating runs, median time to a shown window\n", runs);
-  std::printf("  bare Win32 window   %7.1f ms\n", b);
-  std::printf("  storeconfig.exe     %7.1f ms  %.2fx  (target <= 1.10x)\n", t, t / b);
-  std::printf("  storeconfig.exe is %lld bytes (target <= 1572864)\n", FileSize(argv[1]));
+  const double ts = Median(tool_start), bs = Median(bare_start);
+  const double tc = Median(tool_close), bc = Median(bare_close);
+  std::printf("%d alternating runs, medians\n", runs);
+  std::printf("time to a shown window\n");
+  std::printf("  bare Win32 window   %7.1f ms\n", bs);
+  std::printf("  storeconfig.exe     %7.1f ms  %.2fx  (target <= 1.10x)%s\n", ts, ts / bs,
+              Verdict(ts <= 1.10 * bs));
+  std::printf("close request (SC_CLOSE) to the end of the process\n");
+  std::printf("  bare Win32 window   %7.1f ms\n", bc);
+  std::printf("  storeconfig.exe     %7.1f ms  %+.1f ms over the bare window  (goal <= 100 ms)%s\n",
+              tc, tc - bc, Verdict(tc <= 100));
+  if (tool_stuck + bare_stuck > 0) {
+    std::printf("  not ended 10 s after the close request: storeconfig.exe %d, bare window %d\n",
+                tool_stuck, bare_stuck);
+  }
+  std::printf("storeconfig.exe is %lld bytes (target <= 1572864)\n", FileSize(argv[1]));
   return 0;
 }

@@ -420,29 +420,25 @@ std::optional<std::string> ReadFile(const File& file, std::size_t spare) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) FailRead(path, Reason(errno));
   if (!S_ISREG(st.st_mode)) FailRead(path, std::string(kNotARegularFile));
-  // Read straight into the string, then on in pieces if the file grew.
+  // In pieces, each appended to room reserved for the whole file: a string
+  // made its size first would be zero-filled before the read overwrote it.
+  // The size is a guess (the file may grow or shrink meanwhile); the read
+  // goes on to its end.
   std::string contents;
-  contents.reserve(static_cast<std::size_t>(st.st_size) + spare);
-  contents.resize(static_cast<std::size_t>(st.st_size));
-  std::size_t filled = 0;
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  if (spare <= contents.max_size() && size <= contents.max_size() - spare) {
+    contents.reserve(static_cast<std::size_t>(size) + spare);
+  }
   char buffer[65536];
   for (;;) {
-    const bool direct = filled < contents.size();
-    const ssize_t n = direct ? ::read(fd.get(), contents.data() + filled, contents.size() - filled)
-                             : ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       FailRead(path, Reason(errno));
     }
-    if (direct) {
-      filled += static_cast<std::size_t>(n);
-    } else {
-      contents.append(buffer, static_cast<std::size_t>(n));
-      filled = contents.size();
-    }
+    contents.append(buffer, static_cast<std::size_t>(n));
   }
-  contents.resize(filled);  // a file that shrank meanwhile
   return contents;
 }
 

@@ -48,7 +48,8 @@ class Application {
   void CreateForm(F*& reference);
 
   // Shows the main window and runs the message loop until Terminate.
-  // Returns the exit code.
+  // Returns the exit code, the windows still shown: the program ends with
+  // them (see wWinMain).
   int Run();
 
   // Ends the message loop. Closing the main window calls it.

@@ -331,8 +331,8 @@ LRESULT Tfmain::Dispatch(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_CLOSE:
-      // The close request asks nothing: the program ends.
-      ShowWindow(window_, SW_HIDE);
+      // The close request asks nothing: the program ends, and its windows
+      // go with it (see wWinMain).
       win32::application->Terminate();
       return 0;
     case WM_QUERYENDSESSION:

@@ -271,6 +271,22 @@ int Program::WaitForExit(DWORD timeout_ms) {
   return static_cast<int>(code);
 }
 
+std::vector<HWND> Program::ShownWindows() const { return VisibleWindows(process_.dwProcessId); }
+
+bool Program::TakesAWindowDownBeforeExit(const std::vector<HWND>& windows, DWORD timeout_ms) const {
+  const auto running = [&] { return WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT; };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (running() && std::chrono::steady_clock::now() < end) {
+    for (HWND window : windows) {
+      // Seen gone, and the program still running after that look: it took
+      // the window down itself, not the end of its process.
+      if (!IsWindowVisible(window) && running()) return true;
+    }
+    Sleep(1);
+  }
+  return false;
+}
+
 HWND Program::Control(form::ControlId id) const {
   return GetDlgItem(window_, 100 + static_cast<int>(id));
 }

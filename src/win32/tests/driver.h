@@ -68,6 +68,11 @@ class Program {
   bool BoxShows(DWORD timeout_ms);
   // The exit code once it ended, or -1 after `timeout_ms`.
   int WaitForExit(DWORD timeout_ms = 10000);
+  // Its top-level windows that show now.
+  std::vector<HWND> ShownWindows() const;
+  // Watches `windows` until the program ends (at most `timeout_ms`):
+  // whether one of them went (hidden or destroyed) while it still ran.
+  bool TakesAWindowDownBeforeExit(const std::vector<HWND>& windows, DWORD timeout_ms = 10000) const;
 
   HWND Window() const { return window_; }
   HWND Control(form::ControlId id) const;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "form/description.h"
 #include "settings/build_settings.h"
@@ -379,6 +380,10 @@ TEST_F(Win32Window, TheKeyboardRules) {
 }
 
 // Every way of closing ends the program with exit code 0, asking nothing.
+// Its windows go with the process: under Wine without a window manager,
+// taking a shown window down first costs two seconds a window. (A Windows
+// may take a thread's windows down before its process counts as ended:
+// the look is made under Wine only.)
 TEST_F(Win32Window, EachWayOfClosing) {
   WriteConfig(kStore);
   const std::string before = test_support::ReadBytes(Config());
@@ -387,7 +392,12 @@ TEST_F(Win32Window, EachWayOfClosing) {
     Open(program, false);
     Type(L"changed");
     EXPECT_TRUE(program.WaitForText(form::Edit_dwmc, L"changed")) << how;
+    const std::vector<HWND> shown = program.ShownWindows();
+    EXPECT_EQ(shown.size(), 2u) << how << ": the window and its taskbar entry's owner";
     close(program);
+    if (win32::testing::UnderWine()) {
+      EXPECT_FALSE(program.TakesAWindowDownBeforeExit(shown)) << how;
+    }
     EXPECT_FALSE(program.BoxShows(300)) << how;
     EXPECT_EQ(program.WaitForExit(), 0) << how;
     EXPECT_EQ(test_support::ReadBytes(Config()), before) << how;

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "platform/file_io.h"
+#include "test_support/test_support.h"
+
+namespace storeconfig::platform {
+namespace {
+
+// Bytes of every value, NUL and line breaks among them, no two pieces alike.
+std::string Bytes(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) % 256);
+  return bytes;
+}
+
+// A file is read whole, whatever its size against the pieces it is read
+// in, and the room asked for stands behind its contents.
+TEST(ReadFile, GivesTheWholeFileWithRoomBehindIt) {
+  const test_support::TempDir dir;
+  const std::string path = dir.File("config.ini");
+  constexpr std::size_t kPiece = 65536;
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{187}, kPiece - 1,
+                                 kPiece, kPiece + 1, 3 * kPiece + 17, 16 * kPiece}) {
+    for (const std::size_t spare : {std::size_t{0}, std::size_t{13824}}) {
+      const std::string bytes = Bytes(size);
+      test_support::WriteBytes(path, bytes);
+      const auto read = ReadFile(File(path), spare);
+      ASSERT_TRUE(read.has_value()) << size;
+      EXPECT_EQ(read->size(), size) << size;
+      EXPECT_TRUE(*read == bytes) << size << " bytes read otherwise";
+      EXPECT_GE(read->capacity(), size + spare) << size << " + " << spare;
+    }
+  }
+  EXPECT_EQ(ReadFile(File(dir.File("missing.ini"))), std::nullopt);
+}
+
+}  // namespace
+}  // namespace storeconfig::platform
