@@ -2,7 +2,9 @@
 // scratch folder, medians of wall time:
 //   cli_bench <storeconfig-cli> <trivial> <converter_floor> <durable_write> [runs]
 // Start-up (--version) and the reading commands (show, get, check) against
-// a trivial C++ program built with the same flags; a set of one changed
+// a trivial C++ program built with the same flags, and beside them the
+// floor of any program built on CLI11: the trivial program with <iostream>
+// included (iostream_floor, found beside the trivial one); a set of one changed
 // value against one durable write of a file that size, on the complete
 // config.ini and on files of 16 MB and 64 MB; the peak memory of a set on
 // a 100 MB config.ini against the file's size. Each figure is printed with
@@ -175,6 +177,9 @@ int main(int argc, char* argv[]) {
   const Pair get = Alternate(runs, run({cli, "get", "UNITNAME"}), run({trivial}));
   const Pair check = Alternate(runs, run({cli, "check"}), run({trivial}));
   const Pair converter_only = Alternate(runs, run({converter}), run({trivial}));
+  const std::string iostream_floor =
+      (std::filesystem::path(trivial).parent_path() / "iostream_floor").string();
+  const Pair streams = Alternate(runs, run({iostream_floor}), run({trivial}));
   const Pair set = Alternate(runs, set_in("."), run({durable, small_size}));
 
   std::vector<std::pair<std::size_t, Pair>> large_sets;
@@ -205,6 +210,9 @@ int main(int argc, char* argv[]) {
   std::printf("  %-34s %8.2f ms / %8.2f ms %-22s %5.2fx\n", "converter alone (a floor of show)",
               converter_only.program, converter_only.floor, "trivial program",
               converter_only.Ratio());
+  std::printf("  %-34s %8.2f ms / %8.2f ms %-22s %5.2fx  (what CLI11's <iostream> costs)\n",
+              "trivial program with <iostream>", streams.program, streams.floor, "trivial program",
+              streams.Ratio());
   const std::string set_label = "set, one value, " + small_size + " B file";
   Print(set_label.c_str(), set, "one durable write", 1.3);
   for (const auto& [megabytes, pair] : large_sets) {
@@ -221,6 +229,9 @@ int main(int argc, char* argv[]) {
       std::printf("  storeconfig-cli %-18s %9.0f  %5.2fx\n", words[1].c_str(), count,
                   count / floor);
     }
+    const double streams_count = Instructions({iostream_floor});
+    std::printf("  %-34s %9.0f  %5.2fx\n", "trivial program with <iostream>", streams_count,
+                streams_count / floor);
     std::filesystem::current_path("/");
   }
   const double peak = static_cast<double>(large.peak_rss_kib) * 1024;

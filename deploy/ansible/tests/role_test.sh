@@ -255,6 +255,9 @@ fi
 echo "the first run prepares both stores, each file its user's, each entry its name"
 play
 [ "$code" -eq 0 ] || { show_log; fail "the first run failed ($code)"; }
+# The example's ansible.cfg names its filter preload by a path from its folder.
+! grep -q "Skipping callback plugin" "$work/run-$run.log" ||
+  { show_log; fail "the example's callback plugin did not load"; }
 for s in $stores; do
   [ "$(changed $s)" -eq "${would_change[$s]}" ] ||
     { show_log; fail "$s: $(changed $s) changes, check mode said ${would_change[$s]}"; }
