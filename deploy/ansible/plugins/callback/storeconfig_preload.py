@@ -1,9 +1,10 @@
 # Loads Ansible's Jinja filters and tests in the controller's main process,
 # once, before the play forks a process for each store and task. Each fork
 # would otherwise load them again (Python files, imports and all) as soon as
-# its task's first template uses one: the role's `when: ... | bool` alone
-# costs each store and task as much controller time as a small module call.
-# It only speeds runs up: where this Ansible differs, it does nothing.
+# its task's first template uses one (the role's `when: ... | bool`), and
+# pay for it in controller CPU time per store (fleet_bench.sh measures what
+# this saves). It only speeds runs up: where this Ansible differs, it does
+# nothing.
 DOCUMENTATION = r"""
 name: storeconfig_preload
 type: aggregate
