@@ -131,6 +131,12 @@ Pair Alternate(int runs, const std::function<double(int)>& program,
   return {Median(a), Median(b)};
 }
 
+// A pair that has no goal of its own: a floor measured against another.
+void PrintFloor(const char* what, const Pair& pair, const char* note) {
+  std::printf("  %-34s %8.2f ms / %8.2f ms %-22s %5.2fx%s\n", what, pair.program, pair.floor,
+              "trivial program", pair.Ratio(), note);
+}
+
 void Print(const char* what, const Pair& pair, const char* floor, double goal) {
   std::printf("  %-34s %8.2f ms / %8.2f ms %-22s %5.2fx  (goal <= %.1fx)%s\n", what, pair.program,
               pair.floor, floor, pair.Ratio(), goal, pair.Ratio() <= goal ? "" : "  MISSED");
@@ -207,12 +213,8 @@ int main(int argc, char* argv[]) {
   Print("storeconfig-cli show", show, "trivial program", 1.3);
   Print("storeconfig-cli get UNITNAME", get, "trivial program", 1.3);
   Print("storeconfig-cli check", check, "trivial program", 1.3);
-  std::printf("  %-34s %8.2f ms / %8.2f ms %-22s %5.2fx\n", "converter alone (a floor of show)",
-              converter_only.program, converter_only.floor, "trivial program",
-              converter_only.Ratio());
-  std::printf("  %-34s %8.2f ms / %8.2f ms %-22s %5.2fx  (what CLI11's <iostream> costs)\n",
-              "trivial program with <iostream>", streams.program, streams.floor, "trivial program",
-              streams.Ratio());
+  PrintFloor("converter alone (a floor of show)", converter_only, "");
+  PrintFloor("trivial program with <iostream>", streams, "  (what CLI11's <iostream> costs)");
   const std::string set_label = "set, one value, " + small_size + " B file";
   Print(set_label.c_str(), set, "one durable write", 1.3);
   for (const auto& [megabytes, pair] : large_sets) {
