@@ -31,6 +31,11 @@ struct Finding {
   std::string name;  // the file's path, "[section]", the key, or "SERVERIPL:PORT"
   State state = State::kOk;
   std::string text;  // the line after its state word: the name, then any reason
+  // Whether apply, finding it bad, leaves the file as it is: true for what
+  // is wrong with the file's text; false for what stands beside it (a
+  // journal that is never applied) and for who may read it, which a set
+  // goes on beside (and its --mode mends).
+  bool stops_set = true;
 };
 
 // What apply did: the parts of the set that changed and that did not, the

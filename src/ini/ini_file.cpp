@@ -35,8 +35,9 @@ std::optional<std::string> FindAsStored(const std::string& text,
 
 }  // namespace
 
-IniSnapshot::IniSnapshot(const platform::File& file)
-    : recovery_(platform::FinishInterruptedSave(file)) {
+IniSnapshot::IniSnapshot(const platform::File& file, InterruptedSave interrupted)
+    : recovery_(interrupted == InterruptedSave::kFinish ? platform::FinishInterruptedSave(file)
+                                                        : platform::LookForInterruptedSave(file)) {
   auto contents = platform::ReadFile(file);
   if (!contents) return;
   exists_ = true;

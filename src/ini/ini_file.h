@@ -14,13 +14,19 @@ namespace storeconfig::ini {
 // config.ini could not be read or written.
 using EIniFileException = platform::EIniFileException;
 
+// What a read does with a save that was cut off while it rewrote the file
+// where it stands: finish it first (the window's load), or only look at
+// it (the commands that only read, which write nothing).
+enum class InterruptedSave { kLookOnly, kFinish };
+
 // The file as one read found it: every value is taken from the same
 // version of the file, however others replace it meanwhile, as the Windows
 // private-profile functions read it; a missing file holds nothing.
 class IniSnapshot {
  public:
   // Throws EIniFileException when the file exists but cannot be read.
-  explicit IniSnapshot(const platform::File& file);
+  explicit IniSnapshot(const platform::File& file,
+                       InterruptedSave interrupted = InterruptedSave::kLookOnly);
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view default_value) const;
@@ -31,6 +37,7 @@ class IniSnapshot {
   // Whether the file was there to be read.
   bool Exists() const { return exists_; }
   // What the read found of a save that was cut off, and did about it.
+  // Looked at only, a file that a rewrite left half done is read as it is.
   const platform::Recovery& Recovery() const { return recovery_; }
   // How the file marks its encoding, and its text (an unmarked file's bytes
   // as they stand).

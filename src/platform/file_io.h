@@ -181,24 +181,62 @@ Path Absolute(const Path& path);
 }  // namespace detail
 
 // What a start found of a save that was cut off while it rewrote the file
-// where it stands (its journal beside the file), and did about it.
+// where it stands (its journal beside the file), and did about it. A
+// journal is applied only where its writer could have written the file
+// itself (root, the file's owner, or a user the file's mode lets write
+// it), where its permissions and group give no one more than the file's
+// do, where it is a regular file of one name, and only over the file it
+// was written against: each block of the file the old text's or the new
+// text's. Anything else is reported and never applied.
 struct Recovery {
   enum class Outcome {
     kNone,       // no journal
-    kFinished,   // the rewrite finished from the journal (or found done), the journal removed
-    kDiscarded,  // a journal that was incomplete, or of a file since replaced: removed, the file
-                 // as it is
-    kLeft,       // a journal that could not be applied or removed: `reason` says why
+    kPending,    // looked at only: a rewrite the next save finishes from the journal
+    kFinished,   // finished from the journal (or found done), the journal removed or emptied
+    kDiscarded,  // a journal no rewrite was started from, or of a file since replaced: removed
+    kChanged,    // the file was changed after the cut: kept as it is, the journal removed
+    kRefused,    // a journal whose writer could not have written the file: never applied
+    kLeft,       // a journal that could not be applied: `reason` says why
+    kInert,      // an empty journal, left by a finished save, that only its owner can remove
   };
   Outcome outcome = Outcome::kNone;
-  Path journal;        // its path, as messages quote it
-  std::string reason;  // for kLeft, the system's words
+  // Looked at only: nothing was written, and the outcome says what a
+  // save would do (kFinished: the file is whole, the journal is to go).
+  bool looked = false;
+  Path file;           // the file, as messages quote it
+  Path journal;        // its journal, as messages quote it
+  std::string reason;  // for kRefused and kLeft: why, in the operator's words
+  std::string owner;   // the journal's owner, where the system names one: "user 1001 (op2)"
+  // Where the journal of a finished, discarded or changed save could be
+  // neither removed nor emptied: the system's words.
+  std::string kept;
 };
 
-// Before the file is read: finishes, under the FileLock, a rewrite in place
-// that a killed save left half done, from its journal, so that the file
-// holds the old contents or the new ones, never a mix. Never throws.
+// Before the file is read for a save (or by the window): finishes, under
+// the FileLock, a rewrite in place that a killed save left half done, from
+// its journal, so that the file holds the old contents or the new ones,
+// never a mix; a finished journal is removed, or where it cannot be, cut
+// to nothing, so that no later start applies it again. Never throws.
 Recovery FinishInterruptedSave(const File& file);
+// The same look at the journal, for the commands that only read: nothing
+// is written, locked or removed. Never throws.
+Recovery LookForInterruptedSave(const File& file);
+
+// What `recovery` found and did, in the operator's words; empty for kNone.
+std::string RecoveryText(const Recovery& recovery);
+// Whether it leaves something wrong, or unfinished, that the operator is
+// to be told of as a failure: a journal refused or not applied, a save not
+// finished yet, a finished journal that stays applicable.
+bool RecoveryFails(const Recovery& recovery);
+// Whether the window tells the operator: a failure, or a save of theirs
+// that was lost to a later change of the file.
+bool RecoveryToTell(const Recovery& recovery);
+
+// Whether a rewrite in place may go on without its own journal, where the
+// journal's name is taken: only where what stands there is never applied
+// (refused, or emptied). Otherwise throws FileError ("Unable to write to
+// <path>: <reason>"), naming whose journal blocks the save.
+void CheckJournalNameTaken(const File& file);
 
 // Removes what a save that died left beside `path` (its temporary files).
 // Only while holding the FileLock on `path`: then no live save has one.

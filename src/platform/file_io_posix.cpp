@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,7 +27,9 @@ namespace {
 using detail::Fd;
 using detail::Place;
 
+using detail::Identity;
 using detail::OpenCurrentFolder;
+using detail::Overwrite;
 using detail::Reason;
 
 [[noreturn]] void FailWriteCode(const Path& path, int error) { FailWrite(path, Reason(error)); }
@@ -277,16 +280,9 @@ bool SettleNewFile(int fd, const struct stat& folder) {
   return (mode | S_IRGRP | S_IWGRP) == mode || ::fchmod(fd, mode | S_IRGRP | S_IWGRP) == 0;
 }
 
-// The system's id of the open file `fd` (its device and inode), which a
-// rewrite in place keeps and a replacement changes.
-std::string Identity(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return {};
-  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
-}
-
-// All that can be read from `fd`.
-bool ReadAll(int fd, std::string& bytes) {
+// All of the open file, from its start.
+bool ReadFromStart(int fd, std::string& bytes) {
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
   char buffer[65536];
   for (;;) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -299,46 +295,77 @@ bool ReadAll(int fd, std::string& bytes) {
   }
 }
 
-// `contents` over the open file from its start, the rest cut, flushed.
-bool Overwrite(int fd, std::string_view contents) {
-  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, contents) &&
-         ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
+// Makes the journal of a rewrite of the open file `fd` (of `old`'s owner,
+// group and mode) into `contents` durable beside it; false where the
+// folder takes no new file, or where the file is larger than a journal
+// holds: the rewrite then goes on without one. Readable by whoever
+// may read the file and by no one else: the file's group where this
+// process may give it, else its owner alone.
+bool WriteJournal(const File& file, const Place& place, int fd, const struct stat& old,
+                  std::string_view contents, const std::string& name) {
+  std::string old_contents;
+  if (contents.size() > journal::kMaxContents ||
+      static_cast<std::uint64_t>(old.st_size) > journal::kMaxContents) {
+    return false;
+  }
+  if (!ReadFromStart(fd, old_contents)) FailWriteCode(file.path(), errno);
+  Fd journal(::openat(place.folder.get(), name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old.st_mode & 0660));
+  if (!journal.valid()) {
+    // One that stands there already and stays applicable blocks the save.
+    if (errno == EEXIST) CheckJournalNameTaken(file);
+    return false;
+  }
+  const auto fail = [&](int error) {
+    ::unlinkat(place.folder.get(), name.c_str(), 0);
+    FailWriteCode(file.path(), error);
+  };
+  if (::fchown(journal.get(), static_cast<uid_t>(-1), old.st_gid) != 0 &&
+      ::fchmod(journal.get(), old.st_mode & 0600) != 0) {
+    fail(errno);
+  }
+  if (!WriteAll(journal.get(), journal::Compose(Identity(fd), old_contents, contents)) ||
+      ::fsync(journal.get()) != 0 || !journal.Close()) {
+    fail(errno);
+  }
+  SyncFolder(place.folder);
+  return true;
 }
 
 // Where the folder takes no replacement of the file. The new contents are
 // first made durable in the journal beside it, so that a save killed at
 // any later moment is finished by the next start; then the space for them
-// is reserved, so that a full disk leaves the old file whole; then they are
-// written from the start and the rest cut; then the journal goes. A folder
-// that takes no new file at all takes no journal either: there the rewrite
-// goes on without one.
-void RewriteInPlace(const Place& place, std::string_view contents, const Path& path) {
-  Fd fd(::openat(place.folder.get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+// is reserved without changing the file's size, so that a full disk leaves
+// the old file whole and the client reads the old text until the new one
+// is written; then they are written from the start and the rest cut; then
+// the journal goes. A folder that takes no new file at all takes no
+// journal either: there the rewrite goes on without one.
+void RewriteInPlace(const File& file, const Place& place, std::string_view contents) {
+  const Path& path = file.path();
+  Fd fd(::openat(place.folder.get(), place.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) FailWriteCode(path, errno);
   struct stat old {};
   if (::fstat(fd.get(), &old) != 0) FailWriteCode(path, errno);
   const std::string journal_name = journal::Name(place.name);
-  // Readable by whoever may read the file, who may have to finish the
-  // rewrite; nobody else's.
-  Fd journal(::openat(place.folder.get(), journal_name.c_str(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, old.st_mode & 0666));
+  const bool journaled = WriteJournal(file, place, fd.get(), old, contents, journal_name);
   const auto drop_journal = [&] { ::unlinkat(place.folder.get(), journal_name.c_str(), 0); };
-  const bool journaled = journal.valid();
-  if (journaled) {
-    if (!WriteAll(journal.get(), journal::Compose(Identity(fd.get()), contents)) ||
-        ::fsync(journal.get()) != 0 || !journal.Close()) {
-      const int error = errno;
-      drop_journal();
-      FailWriteCode(path, error);
-    }
-    SyncFolder(place.folder);
-  }
   const auto size = static_cast<off_t>(contents.size());
   if (size > old.st_size) {
-    if (const int error = ::posix_fallocate(fd.get(), 0, size); error != 0) {
-      // Nothing of the old contents was touched: what the reservation
-      // added goes again, and the journal with it.
-      if (::ftruncate(fd.get(), old.st_size) == 0 && journaled) drop_journal();
+    // A reservation that keeps the size is not held to the process's
+    // limit on file sizes, which the write would meet half way.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) > limit.rlim_cur) {
+      errno = EFBIG;
+    } else if (::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) == 0 || errno == EOPNOTSUPP ||
+               errno == ENOSYS) {
+      errno = 0;
+    }
+    if (errno != 0) {
+      // Nothing of the old contents was touched, and the file's size is
+      // as it was: the journal goes.
+      const int error = errno;
+      if (journaled) drop_journal();
       FailWriteCode(path, error);
     }
   }
@@ -457,7 +484,7 @@ void ReplaceFile(const File& file, std::string_view contents) {
   const Path& path = file.path();
   const SavePlan plan = PlanSave(file);
   const Place& place = file.place();
-  if (plan.in_place) return RewriteInPlace(place, contents, path);
+  if (plan.in_place) return RewriteInPlace(file, place, contents);
 
   // A file that exists gets its bits below; the new contents are nobody
   // else's until then.
@@ -468,7 +495,7 @@ void ReplaceFile(const File& file, std::string_view contents) {
     // an access list), a writable file is rewritten where it stands; no
     // space, no inodes or a quota refuse the write.
     if (plan.exists && (errno == EACCES || errno == EPERM))
-      return RewriteInPlace(place, contents, path);
+      return RewriteInPlace(file, place, contents);
     FailWriteCode(path, errno);
   }
 
@@ -502,6 +529,17 @@ void ReplaceFile(const File& file, std::string_view contents) {
 
 namespace detail {
 
+std::string Identity(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+bool Overwrite(int fd, std::string_view contents) {
+  return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, contents) &&
+         ::ftruncate(fd, static_cast<off_t>(contents.size())) == 0 && ::fsync(fd) == 0;
+}
+
 // The lock is on the folder that holds the file (after its links): the
 // file itself is replaced by a rename at every save, and a lock file would
 // be one more file in the client application's folder. A link that is not
@@ -517,7 +555,7 @@ std::string LockKey(const File& file) {
 void RewriteInPlace(const File& file, std::string_view contents) {
   const Place& place = Usable(file, FailWrite);
   if (!place.folder.valid()) FailWriteCode(file.path(), place.error);
-  platform::RewriteInPlace(place, contents, file.path());
+  platform::RewriteInPlace(file, place, contents);
 }
 
 std::string FileIdentity(const File& file) {
@@ -542,64 +580,6 @@ void ReleaseLock(std::intptr_t handle) {
 }
 
 }  // namespace detail
-
-Recovery FinishInterruptedSave(const File& file) {
-  Recovery recovery;
-  const Place& place = file.place();
-  if (!place.refusal.empty() || !place.folder.valid()) return recovery;
-  const std::string journal_name = journal::Name(place.name);
-  struct stat st {};
-  // The one question a start asks where no save was cut off.
-  if (::fstatat(place.folder.get(), journal_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-    return recovery;
-  }
-  recovery.journal = file.path().parent_path() / journal_name;
-  const FileLock lock(file);
-  const auto left = [&recovery](std::string reason) {
-    recovery.outcome = Recovery::Outcome::kLeft;
-    recovery.reason = std::move(reason);
-    return recovery;
-  };
-  const auto removed = [&](Recovery::Outcome outcome) {
-    if (::unlinkat(place.folder.get(), journal_name.c_str(), 0) != 0 && errno != ENOENT) {
-      return left(Reason(errno));
-    }
-    recovery.outcome = outcome;
-    return recovery;
-  };
-  Fd journal_fd(::openat(place.folder.get(), journal_name.c_str(),
-                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!journal_fd.valid()) {
-    if (errno == ENOENT) return Recovery{};  // finished by another meanwhile
-    return left(Reason(errno));
-  }
-  std::string bytes;
-  if (::fstat(journal_fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    return left(std::string(kNotARegularFile));
-  }
-  if (!ReadAll(journal_fd.get(), bytes)) return left(Reason(errno));
-  const std::optional<journal::Entry> entry = journal::Parse(bytes);
-  // A journal cut off itself: the rewrite had not begun.
-  if (!entry) return removed(Recovery::Outcome::kDiscarded);
-  Fd target(::openat(place.folder.get(), place.name.c_str(),
-                     O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!target.valid()) {
-    if (errno == ENOENT) return removed(Recovery::Outcome::kDiscarded);
-    return left(Reason(errno));
-  }
-  // A file replaced since is none the journal's to rewrite.
-  if (Identity(target.get()) != entry->identity) return removed(Recovery::Outcome::kDiscarded);
-  std::string present;
-  if (!ReadAll(target.get(), present)) return left(Reason(errno));
-  if (present != entry->contents) {
-    Fd writer(::openat(place.folder.get(), place.name.c_str(),
-                       O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    if (!writer.valid() || !Overwrite(writer.get(), entry->contents) || !writer.Close()) {
-      return left(Reason(errno));
-    }
-  }
-  return removed(Recovery::Outcome::kFinished);
-}
 
 void RemoveLeftovers(const File& file) {
   const Place& place = file.place();

@@ -14,6 +14,7 @@
 #include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/journal_site.h"
 #include "platform/long_path.h"
 #include "platform/save_journal.h"
 
@@ -25,6 +26,15 @@ class Handle {
   explicit Handle(HANDLE handle) : handle_(handle) {}
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  Handle(Handle&& other) noexcept : handle_(other.handle_) { other.handle_ = INVALID_HANDLE_VALUE; }
+  Handle& operator=(Handle&& other) noexcept {
+    if (this != &other) {
+      Close();
+      handle_ = other.handle_;
+      other.handle_ = INVALID_HANDLE_VALUE;
+    }
+    return *this;
+  }
   ~Handle() { Close(); }
   HANDLE get() const { return handle_; }
   bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
@@ -246,26 +256,37 @@ void DeleteWhenFree(const Path& path) {
 
 // Where the file cannot be replaced. With `journaled`, the new contents are
 // first made durable in the journal beside the file (`target`, after its
-// links), so that a save killed at any later moment is finished by the next
-// start; then the space for them is reserved, so that a full disk leaves
-// the old file whole; then they are written from the start and the rest
-// cut; then the journal goes. A folder that takes no new file takes no
-// journal either: there the rewrite goes on without one.
-void RewriteInPlace(const Path& path, const Path& target, std::string_view contents,
+// links), with a check of each block of the old ones, so that a save
+// killed at any later moment is finished by the next start; then the
+// space for them is reserved without changing the file's size, so that a
+// full disk leaves the old file whole and the client reads the old text
+// until the new one is written; then they are written from the start and
+// the rest cut; then the journal goes. A folder that takes no new file
+// takes no journal either: there the rewrite goes on without one.
+void RewriteInPlace(const File& given, const Path& target, std::string_view contents,
                     bool journaled) {
+  const Path& path = given.path();
   // Shared as the program that holds it open shares it; one that shares no
   // writing refuses it with a sharing violation, its own reason.
-  Handle file(OpenWhenFree(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+  Handle file(OpenWhenFree(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           OPEN_EXISTING));
   if (!file.valid()) FailWriteCode(path, GetLastError());
   LARGE_INTEGER old_size{};
   if (GetFileSizeEx(file.get(), &old_size) == 0) FailWriteCode(path, GetLastError());
   const Path journal_path = JournalBeside(target);
+  journaled = journaled && contents.size() <= journal::kMaxContents &&
+              static_cast<std::uint64_t>(old_size.QuadPart) <= journal::kMaxContents;
   if (journaled) {
+    std::string old_contents;
+    if (!ReadAll(file.get(), old_contents)) FailWriteCode(path, GetLastError());
     Handle journal(CreateFileW(ExtendedLengthPath(journal_path).c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
     journaled = journal.valid();
+    // One that stands there already and stays applicable blocks the save.
+    if (!journaled && GetLastError() == ERROR_FILE_EXISTS) CheckJournalNameTaken(given);
     if (journaled) {
-      if (!WriteAll(journal.get(), journal::Compose(Identity(file.get()), contents)) ||
+      if (!WriteAll(journal.get(),
+                    journal::Compose(Identity(file.get()), old_contents, contents)) ||
           !FlushFileBuffers(journal.get()) || !journal.Close()) {
         const DWORD error = GetLastError();
         journal.Close();
@@ -275,14 +296,19 @@ void RewriteInPlace(const Path& path, const Path& target, std::string_view conte
     }
   }
   const auto size = static_cast<LONGLONG>(contents.size());
-  if (size > old_size.QuadPart && (!SeekTo(file.get(), size) || !SetEndOfFile(file.get()))) {
-    // Nothing of the old contents was touched: what the reservation added
-    // goes again, and the journal with it.
-    const DWORD error = GetLastError();
-    if (SeekTo(file.get(), old_size.QuadPart) && SetEndOfFile(file.get()) && journaled) {
-      DeleteWhenFree(journal_path);
+  if (size > old_size.QuadPart) {
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = size;
+    // Not every file system reserves; a full disk refuses.
+    if (SetFileInformationByHandle(file.get(), FileAllocationInfo, &allocation,
+                                   sizeof allocation) == 0 &&
+        (GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL)) {
+      // Nothing of the old contents was touched, and the file's size is
+      // as it was: the journal goes.
+      const DWORD error = GetLastError();
+      if (journaled) DeleteWhenFree(journal_path);
+      FailWriteCode(path, error);
     }
-    FailWriteCode(path, error);
   }
   // A failure from here on leaves the journal: the next start finishes the
   // rewrite, rather than leave the file torn.
@@ -357,7 +383,7 @@ void ReplaceFile(const File& given, std::string_view contents) {
     // file rewritten where it stands; a full disk refuses the write.
     const DWORD error = GetLastError();
     if (exists && error == ERROR_ACCESS_DENIED)
-      return RewriteInPlace(path, target, contents, false);
+      return RewriteInPlace(given, target, contents, false);
     FailWriteCode(path, error);
   }
   // The first step that fails gives the reason.
@@ -388,7 +414,7 @@ void ReplaceFile(const File& given, std::string_view contents) {
     // A file another program keeps open (as C's fopen opens it) cannot be
     // replaced, but where that program shares the writing it can be
     // rewritten where it stands, as the system's profile functions do.
-    if (exists && Busy(error)) return RewriteInPlace(path, target, contents, true);
+    if (exists && Busy(error)) return RewriteInPlace(given, target, contents, true);
     FailWriteCode(path, error);
   }
 }
@@ -502,58 +528,146 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
-Recovery FinishInterruptedSave(const File& given) {
-  Recovery recovery;
-  const Path& path = given.path();
-  const Path target = Exists(given) ? FinalPath(path) : path;
-  const Path journal_path = JournalBeside(target);
-  // The one question a start asks where no save was cut off.
-  if (AttributesOf(journal_path) == INVALID_FILE_ATTRIBUTES) return recovery;
-  recovery.journal = path.parent_path() / journal_path.filename();
-  const FileLock lock(given);
-  const auto left = [&recovery](DWORD error) {
-    recovery.outcome = Recovery::Outcome::kLeft;
-    recovery.reason = Reason(error);
-    return recovery;
-  };
-  const auto removed = [&](Recovery::Outcome outcome) {
-    if (!RetryWhileBusy([&] {
-          return DeleteFileW(ExtendedLengthPath(journal_path).c_str()) != 0 ||
+namespace detail {
+namespace {
+
+// The journal beside a file and the file, on Windows: by their paths, the
+// journal never through a link (a reparse point is not followed).
+class WindowsJournalSite : public JournalSite {
+ public:
+  explicit WindowsJournalSite(const File& given)
+      : target_(Exists(given) ? FinalPath(given.path()) : given.path()),
+        journal_path_(JournalBeside(target_)),
+        shown_(given.path().parent_path() / journal_path_.filename()) {}
+
+  const Path& JournalPath() const override { return shown_; }
+
+  bool JournalNamed() const override {
+    return AttributesOf(journal_path_) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  std::optional<NodeFacts> OpenJournal(std::string& reason) override {
+    RetryWhileBusy([&] {
+      journal_ = Handle(CreateFileW(
+          ExtendedLengthPath(journal_path_).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+      return journal_.valid();
+    });
+    if (!journal_.valid()) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) reason = Reason(error);
+      return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(journal_.get(), &info) == 0) {
+      reason = Reason(GetLastError());
+      return std::nullopt;
+    }
+    journal_id_ = Identity(journal_.get());
+    NodeFacts facts;
+    facts.link = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    facts.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    facts.links = info.nNumberOfLinks;
+    facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return facts;
+  }
+
+  bool ReadJournal(std::size_t limit, std::string& bytes, std::string& reason) override {
+    return ReadSome(journal_.get(), limit, bytes, reason);
+  }
+
+  bool RemoveJournal(std::string& reason) override {
+    journal_.Close();
+    if (RetryWhileBusy([&] {
+          return DeleteFileW(ExtendedLengthPath(journal_path_).c_str()) != 0 ||
                  GetLastError() == ERROR_FILE_NOT_FOUND;
         })) {
-      return left(GetLastError());
+      return true;
     }
-    recovery.outcome = outcome;
-    return recovery;
-  };
-  std::string bytes;
-  {
-    Handle journal(OpenWhenFree(journal_path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
-    if (!journal.valid()) {
-      if (GetLastError() == ERROR_FILE_NOT_FOUND) return Recovery{};  // finished meanwhile
-      return left(GetLastError());
+    reason = Reason(GetLastError());
+    return false;
+  }
+
+  bool EmptyJournal(std::string& reason) override {
+    Handle writer(CreateFileW(ExtendedLengthPath(journal_path_).c_str(), GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    // Only the very journal that was read.
+    if (!writer.valid() || Identity(writer.get()) != journal_id_ || !SeekTo(writer.get(), 0) ||
+        SetEndOfFile(writer.get()) == 0 || FlushFileBuffers(writer.get()) == 0) {
+      reason = Reason(GetLastError());
+      return false;
     }
-    if (!ReadAll(journal.get(), bytes)) return left(GetLastError());
+    return true;
   }
-  const std::optional<journal::Entry> entry = journal::Parse(bytes);
-  // A journal cut off itself: the rewrite had not begun.
-  if (!entry) return removed(Recovery::Outcome::kDiscarded);
-  // Shared as the program that holds the file open shares it.
-  Handle file(OpenWhenFree(target, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           OPEN_EXISTING));
-  if (!file.valid()) {
-    if (GetLastError() == ERROR_FILE_NOT_FOUND) return removed(Recovery::Outcome::kDiscarded);
-    return left(GetLastError());
+
+  std::optional<NodeFacts> OpenFile(bool write, std::string& identity,
+                                    std::string& reason) override {
+    // Shared as the program that holds the file open shares it.
+    file_ = Handle(OpenWhenFree(
+        target_, GENERIC_READ | (write ? GENERIC_WRITE : 0),
+        FILE_SHARE_READ | FILE_SHARE_WRITE | (write ? 0 : FILE_SHARE_DELETE), OPEN_EXISTING));
+    if (!file_.valid()) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) reason = Reason(error);
+      return std::nullopt;
+    }
+    identity = Identity(file_.get());
+    NodeFacts facts;
+    facts.regular = true;
+    return facts;
   }
-  // A file replaced since is none the journal's to rewrite.
-  if (Identity(file.get()) != entry->identity) return removed(Recovery::Outcome::kDiscarded);
-  std::string present;
-  if (!ReadAll(file.get(), present)) return left(GetLastError());
-  if (present != entry->contents && (!Overwrite(file.get(), entry->contents) || !file.Close())) {
-    return left(GetLastError());
+
+  bool ReadWholeFile(std::size_t limit, std::string& bytes, std::string& reason) override {
+    if (!SeekTo(file_.get(), 0)) {
+      reason = Reason(GetLastError());
+      return false;
+    }
+    return ReadSome(file_.get(), limit, bytes, reason);
   }
-  return removed(Recovery::Outcome::kFinished);
+
+  bool OverwriteFile(std::string_view contents, std::string& reason) override {
+    if (Overwrite(file_.get(), contents)) return true;
+    reason = Reason(GetLastError());
+    return false;
+  }
+
+  // The folder's access list decides who may write: no owners are asked.
+  bool MayWrite(std::uint32_t /*user*/, const NodeFacts& /*file*/) const override { return true; }
+  std::string UserName(std::uint32_t /*user*/) const override { return {}; }
+
+ private:
+  // At most `limit` more bytes of `file`, appended.
+  static bool ReadSome(HANDLE file, std::size_t limit, std::string& bytes, std::string& reason) {
+    char buffer[65536];
+    while (limit > 0) {
+      DWORD read = 0;
+      if (!::ReadFile(file, buffer, static_cast<DWORD>(std::min(limit, sizeof buffer)), &read,
+                      nullptr)) {
+        reason = Reason(GetLastError());
+        return false;
+      }
+      if (read == 0) return true;
+      bytes.append(buffer, read);
+      limit -= read;
+    }
+    return true;
+  }
+
+  Path target_;
+  Path journal_path_;
+  Path shown_;
+  Handle journal_{INVALID_HANDLE_VALUE};
+  std::string journal_id_;
+  Handle file_{INVALID_HANDLE_VALUE};
+};
+
+}  // namespace
+
+std::unique_ptr<JournalSite> OpenJournalSite(const File& file) {
+  return std::make_unique<WindowsJournalSite>(file);
 }
+
+}  // namespace detail
 
 void RemoveLeftovers(const File& file) {
   const Path& path = file.path();

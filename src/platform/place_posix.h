@@ -75,6 +75,12 @@ struct Place {
   std::string named;
 };
 
+// The system's id of the open file `fd` (its device and inode), which a
+// rewrite in place keeps and a replacement changes; "" where there is none.
+std::string Identity(int fd);
+// `contents` over the open file from its start, the rest cut, flushed.
+bool Overwrite(int fd, std::string_view contents);
+
 // The rewrite in place of ReplaceFile on its own, journal and all, where
 // the folder would take a replacement too: for the benchmark.
 void RewriteInPlace(const File& file, std::string_view contents);

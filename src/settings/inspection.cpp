@@ -19,7 +19,7 @@ const KeyInspection& Inspection::Key(std::string_view key) const {
 
 namespace {
 
-Inspection Read(const platform::File& file) {
+Inspection Read(const platform::File& file, ini::InterruptedSave interrupted) {
   Inspection inspection;
   inspection.path = file.path();
   for (std::size_t i = 0; i < kLoadOrder.size(); ++i) {
@@ -27,7 +27,7 @@ Inspection Read(const platform::File& file) {
   }
   std::optional<ini::IniSnapshot> snapshot;
   try {
-    snapshot.emplace(file);
+    snapshot.emplace(file, interrupted);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -85,8 +85,8 @@ Inspection Read(const platform::File& file) {
 
 }  // namespace
 
-Inspection Inspect(const platform::File& file) {
-  Inspection inspection = Read(file);
+Inspection Inspect(const platform::File& file, ini::InterruptedSave interrupted) {
+  Inspection inspection = Read(file, interrupted);
   inspection.load_failure = inspection.read_failure;
   for (const KeyInspection& inspected : inspection.keys) {
     if (!inspection.load_failure && !inspected.value) inspection.load_failure = inspected.reason;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "encodings/file_encoding.h"
+#include "ini/ini_file.h"
 #include "platform/file_io.h"
 #include "settings/settings_file.h"
 #include "settings/value_rules.h"
@@ -62,7 +63,10 @@ struct Inspection {
   const KeyInspection& Key(std::string_view key) const;
 };
 
-// Reads `file` once. Throws nothing but what memory running out throws.
-Inspection Inspect(const platform::File& file);
+// Reads `file` once, with `interrupted` what the read does with a save that
+// was cut off (by default, only look). Throws nothing but what memory
+// running out throws.
+Inspection Inspect(const platform::File& file,
+                   ini::InterruptedSave interrupted = ini::InterruptedSave::kLookOnly);
 
 }  // namespace storeconfig::settings

@@ -48,7 +48,7 @@ std::string ClearText(const SettingInfo& setting, std::string_view stored) {
 void LoadSettings(const platform::File& file, const FindingReceiver& receiver) {
   // One read: the six values of one version of the file, even while
   // another program saves it.
-  const ini::IniSnapshot snapshot(file);
+  const ini::IniSnapshot snapshot(file, ini::InterruptedSave::kFinish);
   std::array<std::string, kSettingTable.size()> stored;
   std::array<Found, kSettingTable.size()> found{};
   for (std::size_t i = 0; i < kSettingTable.size(); ++i) {
@@ -76,6 +76,12 @@ void LoadSettings(const platform::File& file, const FindingReceiver& receiver) {
     receiver(key, plain, found[index]);
   }
   if (first_failure) std::rethrow_exception(first_failure);
+  // A journal beside the file that was refused or could not be applied,
+  // or a save of the operator's lost to a later change of the file: told
+  // as the load's failure, once every value is handed over.
+  if (platform::RecoveryToTell(snapshot.Recovery())) {
+    throw platform::EIniFileException(platform::RecoveryText(snapshot.Recovery()));
+  }
 }
 
 void LoadSettings(const platform::File& file, const Receiver& receiver) {

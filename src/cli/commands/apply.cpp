@@ -26,7 +26,7 @@ namespace {
 std::string Messages(const std::vector<Finding>& findings, bool with_state) {
   std::string joined;
   for (const Finding& finding : findings) {
-    if (finding.state == Finding::State::kOk) continue;
+    if (finding.state == Finding::State::kOk || !finding.stops_set) continue;
     if (!joined.empty()) joined += "; ";
     if (with_state) joined += finding.state == Finding::State::kBad ? "bad " : "missing ";
     joined += finding.text;
@@ -35,8 +35,9 @@ std::string Messages(const std::vector<Finding>& findings, bool with_state) {
 }
 
 bool AnyBad(const std::vector<Finding>& findings) {
-  return std::any_of(findings.begin(), findings.end(),
-                     [](const Finding& finding) { return finding.state == Finding::State::kBad; });
+  return std::any_of(findings.begin(), findings.end(), [](const Finding& finding) {
+    return finding.stops_set && finding.state == Finding::State::kBad;
+  });
 }
 
 // check, set and check again under one hold of the file's lock, for a
@@ -53,7 +54,11 @@ int Apply(const platform::File& file, const SetOptions& options, std::ostream& o
   try {
     const SetRequest request = ReadSetRequest(options);
     const platform::FileLock lock(file);
-    report.findings = CheckFindings(file);
+    // A save cut off before is finished first, as any save finishes it;
+    // with --dry-run it is only looked at.
+    report.findings = CheckFindings(
+        file, std::nullopt,
+        options.dry_run ? ini::InterruptedSave::kLookOnly : ini::InterruptedSave::kFinish);
     if (AnyBad(report.findings)) {
       fail(shown + " is damaged and was left as it is: " + Messages(report.findings, false), 1);
     } else {

@@ -80,41 +80,31 @@ std::optional<std::string> MarkerProblem(std::string_view key, std::string_view 
 }  // namespace
 
 std::vector<Finding> CheckFindings(const platform::File& file,
-                                   std::optional<std::uint16_t> reach_port) {
+                                   std::optional<std::uint16_t> reach_port,
+                                   ini::InterruptedSave interrupted) {
   const std::string shown = MessageToTerminal(platform::PathText(file.path()));
   using Subject = Finding::Subject;
   using State = Finding::State;
   std::vector<Finding> findings;
-  const auto finding = [&](Subject subject, std::string name, State state, std::string text) {
-    findings.push_back({subject, std::move(name), state, std::move(text)});
+  const auto finding = [&](Subject subject, std::string name, State state, std::string text,
+                           bool stops_set = true) {
+    findings.push_back({subject, std::move(name), state, std::move(text), stops_set});
   };
   // One read, as a load reads it: a file marked UTF-8 or UTF-16 included.
-  const settings::Inspection ini = settings::Inspect(file);
+  const settings::Inspection ini = settings::Inspect(file, interrupted);
   if (ini.read_failure) {
     finding(Subject::kFile, shown, State::kBad, MessageToTerminal(*ini.read_failure));
     return findings;
   }
-  // A save that was cut off while it rewrote the file where it stands: the
-  // read has just finished it (or found it could not).
+  // A save that was cut off while it rewrote the file where it stands:
+  // what the read found of it, and did.
   if (const platform::Recovery& recovery = ini.recovery;
       recovery.outcome != platform::Recovery::Outcome::kNone) {
-    using Outcome = platform::Recovery::Outcome;
-    const std::string journal = MessageToTerminal(platform::PathText(recovery.journal));
-    switch (recovery.outcome) {
-      case Outcome::kFinished:
-        finding(Subject::kFile, journal, State::kOk,
-                "a save that was cut off was finished from " + journal);
-        break;
-      case Outcome::kDiscarded:
-        finding(Subject::kFile, journal, State::kOk,
-                journal + ", left by a save cut off before it began, was removed");
-        break;
-      default:
-        finding(Subject::kFile, journal, State::kBad,
-                "a save that was cut off could not be finished from " + journal + ": " +
-                    MessageToTerminal(recovery.reason));
-        break;
-    }
+    // One that is never applied stops no set beside it.
+    finding(Subject::kFile, MessageToTerminal(platform::PathText(recovery.journal)),
+            platform::RecoveryFails(recovery) ? State::kBad : State::kOk,
+            MessageToTerminal(platform::RecoveryText(recovery)),
+            recovery.outcome != platform::Recovery::Outcome::kRefused);
   }
   if (!ini.exists) {
     finding(Subject::kFile, shown, State::kMissing, shown);

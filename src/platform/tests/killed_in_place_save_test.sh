@@ -1,9 +1,10 @@
 #!/bin/bash
 # A save that has to rewrite config.ini where it stands (another user's
 # writable file in a sticky folder), killed with SIGKILL the moment the
-# file first changes, the value growing and shrinking, in a small file and
-# in one of 4 MB: after one more start of storeconfig-cli, the file is the
-# old one or the new one, byte for byte, and no journal is left.
+# file changes (the first, second or third time), the value growing and shrinking, in a small file and
+# in one of 4 MB: root's check reports what the kill left and writes
+# nothing; after one more save, the file is the old one or the new one,
+# byte for byte, and no journal is left.
 #   killed_in_place_save_test.sh <storeconfig-cli> <kill_on_change>
 # Runs as root (the saver is uid 1234, the file's owner 65534).
 set -euo pipefail
@@ -51,25 +52,34 @@ for size in small large; do
   for change in grow shrink; do
     if [ "$change" = grow ]; then prepare "$size" "$short" "$long"; else prepare "$size" "$long" "$short"; fi
     new_unit=$([ "$change" = grow ] && echo "$long" || echo "$short")
-    for next in saver root saver root; do
+    # Killed at the reservation of space (which leaves the old text as it
+    # stands), at the first write and at the next change.
+    for at_next in "1 saver" "1 root" "2 saver" "2 root" "3 saver" "3 root"; do
+      at=${at_next% *}
+      next=${at_next#* }
       cp "$work/old" "$shared/config.ini"
       chown 65534:65534 "$shared/config.ini"
       chmod 0666 "$shared/config.ini"
-      outcome=$("$killer" "$shared/config.ini" setpriv --reuid=1234 --regid=1234 --clear-groups \
+      outcome=$("$killer" "$shared/config.ini" "$at" setpriv --reuid=1234 --regid=1234 --clear-groups \
         "$cli" --dir "$shared" set "UNITNAME=$new_unit" 2>/dev/null)
       rounds=$((rounds + 1))
       [ "$outcome" = killed ] && killed=$((killed + 1))
       is_old_or_new "$shared/config.ini" || torn=$((torn + 1))
       journal_left=$([ -e "$shared/.config.ini.journal" ] && echo yes || echo no)
-      # One more start: the saver's own, or root's check.
+      # Root's check only looks: it reports the journal and writes nothing.
+      cp "$shared/config.ini" "$work/left"
+      "$cli" --dir "$shared" check >"$work/check" 2>&1 || true
+      cmp -s "$shared/config.ini" "$work/left" || fail "$size file, $change: check wrote config.ini"
+      if [ "$journal_left" = yes ]; then
+        [ -e "$shared/.config.ini.journal" ] || fail "$size file, $change: check removed the journal"
+        grep -q "$shared/.config.ini.journal" "$work/check" ||
+          fail "check did not report the journal: $(cat "$work/check")"
+      fi
+      # One more save finishes it: the saver's own, or root's.
       if [ "$next" = saver ]; then
-        saver "$cli" --dir "$shared" show >/dev/null 2>&1 || true
+        saver "$cli" --dir "$shared" set STORENAME=门店 >/dev/null 2>&1 || true
       else
-        "$cli" --dir "$shared" check >"$work/check" 2>&1 || true
-        if [ "$journal_left" = yes ]; then
-          grep -q "was finished from $shared/.config.ini.journal" "$work/check" ||
-            grep -q "was removed" "$work/check" || fail "check did not report the journal: $(cat "$work/check")"
-        fi
+        "$cli" --dir "$shared" set STORENAME=门店 >/dev/null 2>&1 || true
       fi
       is_old_or_new "$shared/config.ini" ||
         fail "$size file, $change, killed ($outcome), after the next start ($next): neither the old file nor the new one"
@@ -79,6 +89,27 @@ for size in small large; do
     done
   done
 done
+# Killed after the space is reserved and before the first byte is written
+# (on entering the write that follows the journal's): the client still
+# reads the old text, nothing added to it, and the next save leaves it so.
+# The sanitizers' leak check cannot run under ptrace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+for size in small large; do
+  prepare "$size" "$short" "$long"
+  cp "$work/old" "$shared/config.ini"
+  chown 65534:65534 "$shared/config.ini"
+  chmod 0666 "$shared/config.ini"
+  strace -f -qq -o /dev/null -e trace=write,fallocate -e inject=write:signal=KILL:when=2 \
+    setpriv --reuid=1234 --regid=1234 --clear-groups \
+    "$cli" --dir "$shared" set "UNITNAME=$long" >/dev/null 2>&1 && fail "the save was not killed"
+  [ -e "$shared/.config.ini.journal" ] || fail "$size file: killed before its journal was made"
+  cmp -s "$shared/config.ini" "$work/old" ||
+    fail "$size file: killed after the reservation, the file is no longer the old text"
+  saver "$cli" --dir "$shared" set STORENAME=门店 >/dev/null 2>&1
+  is_old_or_new "$shared/config.ini" || fail "$size file: after the reservation, torn by the next save"
+  [ ! -e "$shared/.config.ini.journal" ] || fail "$size file: the journal was left"
+done
+
 # The test means something only where kills cut saves short.
 [ "$killed" -gt 0 ] || fail "no save of $rounds was killed before it ended"
 echo "ok: $rounds saves, $killed killed, $torn left half rewritten, each whole after the next start"

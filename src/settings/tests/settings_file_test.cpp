@@ -27,6 +27,7 @@
 #include "ini/ini_text.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/save_journal.h"
 #include "settings/build_settings.h"
 #include "settings/location.h"
 #include "settings/scrambler.h"
@@ -369,6 +370,69 @@ TEST_F(SettingsFile, TheNextSaveRemovesWhatADeadSaveLeft) {
   SaveSettings(ConfigFilePath(), [](std::string_view) { return std::string("a"); });
   EXPECT_EQ(test_support::ListDir(dir_.path()),
             ".config.ini.backup config.ini config.ini.saving-Ab3xYz");
+}
+
+// The window's load finishes a save of the operator's that was cut off
+// while it rewrote the file where it stands; a journal that is not applied
+// is told in the error box, after every value is handed over, and the file
+// stays as it is.
+TEST_F(SettingsFile, TheLoadFinishesACutSaveAndTellsOfAJournalItDoesNotApply) {
+  test_support::Values it = test_support::kItSettings;
+  for (const char* secret : {"SERVERIPL", "USERPASSL"}) it[secret] = Stored(it.at(secret));
+  const std::string old_text = ConfigText(GoodValues());
+  const std::string new_text = ConfigText(it) + "; " + std::string(5000, 'x') + "\r\n";
+  const std::string journal = dir_.File(".config.ini.journal");
+  struct Case {
+    const char* name;
+    std::string file;  // as the kill left it
+    bool planted;      // by another user, who may not write the file
+    std::string after;
+    std::optional<std::string> error;
+  };
+  const std::string cut = new_text.substr(0, 4096);
+  std::vector<Case> cases = {
+      {"cut mid-rewrite", cut, false, new_text, std::nullopt},
+      {"edited since the cut", old_text + "; IT\r\n", false, old_text + "; IT\r\n",
+       " was changed after a save was cut off: it is kept as it is"},
+  };
+#ifndef _WIN32
+  if (::geteuid() == 0) {
+    cases.push_back({"planted by another user", cut, true, cut,
+                     ".config.ini.journal is not applied: it belongs to user 65534"});
+  }
+#endif
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path(), old_text);
+    WriteBytes(journal,
+               platform::journal::Compose(platform::detail::FileIdentity(platform::File(Path())),
+                                          old_text, new_text));
+    std::FILE* out = std::fopen(Path().c_str(), "r+b");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(c.file.data(), 1, c.file.size(), out);
+    std::fclose(out);
+    std::filesystem::resize_file(Path(), c.file.size());
+#ifndef _WIN32
+    if (c.planted) {
+      ASSERT_EQ(::chown(journal.c_str(), test_support::kNobody, test_support::kNobody), 0);
+    }
+#endif
+    const LoadResult r = Load();
+    EXPECT_EQ(r.calls.size(), 6u);
+    if (c.error) {
+      ASSERT_TRUE(r.error);
+      EXPECT_NE(r.error->find(*c.error), std::string::npos) << *r.error;
+    } else {
+      EXPECT_EQ(r.error, std::nullopt);
+    }
+    EXPECT_EQ(ReadBytes(Path()), c.after);
+    if (!c.planted) {
+      EXPECT_EQ(r.values().at("UNITNAME"), c.after == new_text
+                                               ? test_support::kItSettings.at("UNITNAME")
+                                               : "\xB5\xA5\xCE\xBB");
+    }
+    std::filesystem::remove(journal);
+  }
 }
 
 TEST_F(SettingsFile, LineBreakInAFieldIsRefusedNamingTheKey) {
