@@ -110,6 +110,11 @@ std::optional<std::string> ReadFile(const File& file, std::size_t spare = 0);
 // that is not followed, that link.
 bool Exists(const File& file);
 
+// Whether every user of the system can read the file: its bits let others
+// read it, and every folder above it lets them through (Linux; on Windows,
+// where the folder's access list decides, never).
+bool ReadableByEveryone(const File& file);
+
 // Whether ReplaceFile would replace the file at `path`: it asks the very
 // questions the save asks, and throws FileError ("Unable to write to
 // <path>: <reason>") where the save would fail on them. A missing file

@@ -264,6 +264,8 @@ SavePlan PlanSave(const File& file) {
 // user had made it, so that the user can still save it. In a folder its
 // group shares (group-writable and set-group-ID, as a store's operators
 // share one): the group's reading and writing, so that each of them can.
+// Never anything for other users: the file holds the password, which its
+// scrambling hides from a glance and from no one who can read the file.
 bool SettleNewFile(int fd, const struct stat& folder) {
   if (::geteuid() == 0 && folder.st_uid != 0) {
     // Where even root may not give a file away (a network file system), it
@@ -272,12 +274,12 @@ bool SettleNewFile(int fd, const struct stat& folder) {
       // kept as it is
     }
   }
-  constexpr mode_t kShared = S_ISGID | S_IWGRP;
-  if ((folder.st_mode & kShared) != kShared) return true;
   struct stat made {};
   if (::fstat(fd, &made) != 0) return false;
-  const mode_t mode = made.st_mode & 07777;
-  return (mode | S_IRGRP | S_IWGRP) == mode || ::fchmod(fd, mode | S_IRGRP | S_IWGRP) == 0;
+  mode_t mode = made.st_mode & 0777 & ~static_cast<mode_t>(S_IRWXO);
+  constexpr mode_t kShared = S_ISGID | S_IWGRP;
+  if ((folder.st_mode & kShared) == kShared) mode |= S_IRGRP | S_IWGRP;
+  return mode == (made.st_mode & 07777) || ::fchmod(fd, mode) == 0;
 }
 
 // All of the open file, from its start.
@@ -479,6 +481,28 @@ bool Exists(const File& file) {
 }
 
 void CheckWritable(const File& file) { PlanSave(file); }
+
+bool ReadableByEveryone(const File& file) {
+  const Place& place = file.place();
+  if (!place.refusal.empty() || !place.folder.valid()) return false;
+  struct stat st {};
+  if (::fstatat(place.folder.get(), place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      (st.st_mode & S_IROTH) == 0) {
+    return false;
+  }
+  // Up to the root, each folder held by the one below it.
+  Fd folder = Duplicate(place.folder);
+  for (int depth = 0; depth < 4096 && folder.valid(); ++depth) {
+    struct stat here {};
+    if (::fstat(folder.get(), &here) != 0 || (here.st_mode & S_IXOTH) == 0) return false;
+    Fd above(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat up {};
+    if (!above.valid() || ::fstat(above.get(), &up) != 0) return false;
+    if (up.st_dev == here.st_dev && up.st_ino == here.st_ino) return true;  // the root
+    folder = std::move(above);
+  }
+  return false;
+}
 
 void ReplaceFile(const File& file, std::string_view contents) {
   const Path& path = file.path();

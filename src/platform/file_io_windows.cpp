@@ -528,6 +528,8 @@ void ReleaseLock(std::intptr_t handle) {
 
 }  // namespace detail
 
+bool ReadableByEveryone(const File& /*file*/) { return false; }
+
 namespace detail {
 namespace {
 

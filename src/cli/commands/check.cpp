@@ -117,6 +117,14 @@ std::vector<Finding> CheckFindings(const platform::File& file,
   } catch (const std::exception& e) {
     finding(Subject::kFile, shown, State::kBad, MessageToTerminal(storeconfig::FailureMessage(e)));
   }
+  // The scrambling hides the password from a glance, not from a reader.
+  if (platform::ReadableByEveryone(file)) {
+    finding(Subject::kFile, shown, State::kBad,
+            "every user of this PC can read " + shown +
+                ", and with it the password; set --mode 0640 (or chmod o-rwx) takes their "
+                "reading away",
+            false);
+  }
   // A disk's garbage or a program's binary where config.ini should be: the
   // client reads nothing from it, and a save would add its lines behind it.
   if (const auto why =

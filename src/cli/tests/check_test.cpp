@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/tests/cli_fixture.h"
@@ -119,6 +120,28 @@ TEST_F(Cli, CheckReportsEachFinding) {
   EXPECT_NE(r.out.find("ok       SERVERIPL\n"), std::string::npos) << r.out;
 }
 
+#ifndef _WIN32
+// The scrambled password is as good as plain to anyone who can read the
+// file: a file every user may reach and read is a finding of its own,
+// which a folder closed to them or the file's own bits take away.
+TEST_F(Cli, CheckNamesAFileEveryUserCanRead) {
+  Provision();
+  const std::string line = "bad      every user of this PC can read " + dir_.File("config.ini") +
+                           ", and with it the password; set --mode 0640";
+  for (const auto& [folder, file, named] : {std::tuple<mode_t, mode_t, bool>{0755, 0644, true},
+                                            {0755, 0640, false},
+                                            {0700, 0644, false},
+                                            {0711, 0604, true}}) {
+    SCOPED_TRACE(std::to_string(folder) + " " + std::to_string(file));
+    ASSERT_EQ(::chmod(dir_.path().c_str(), folder), 0);
+    ASSERT_EQ(::chmod(dir_.File("config.ini").c_str(), file), 0);
+    const Result r = ::Cli({"check"});
+    EXPECT_EQ(r.out.find(line) != std::string::npos, named) << r.out;
+    EXPECT_EQ(r.code, named ? 1 : 0) << r.out;
+  }
+}
+#endif
+
 // check --json holds the same findings as check's lines, in their order,
 // each with what it is about, and exits alike.
 TEST_F(Cli, CheckJsonHoldsTheFindingsOfTheLines) {
@@ -188,8 +211,10 @@ TEST_F(Cli, CheckReportsWhatCouldNotBeSavedAsItStands) {
   r = ::Cli({"check"});
   SetFileAttributesA(dir_.File("config.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 #else
-  // Root may write any file: the check runs as an unprivileged user.
+  // Root may write any file: the check runs as an unprivileged user, who
+  // may read it.
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(dir_.File("config.ini").c_str(), 0644), 0);
   r = cli::testing::Run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                              STORECONFIG_CLI, "check"});
 #endif

@@ -98,14 +98,15 @@ echo "ok: $saves saves with the folder swapped, none outside the store's folder"
 
 # A folder its group shares (set-group-ID, group-writable): the config.ini
 # root makes there is the group's to write too, so that any of its
-# operators can save; one that is there keeps its mode.
+# operators can save, and nobody else's to read; one that is there keeps
+# its mode.
 shared=$work/shared
 mkdir "$shared"
 chgrp 65534 "$shared"
 chmod 2775 "$shared"
 (umask 022 && "$cli" --dir "$shared" set UNITNAME=a >"$work/tool.log" 2>&1) ||
   fail "root's set in a shared folder"
-[ "$(stat -c '%a %G' "$shared/config.ini")" = "664 nogroup" ] ||
+[ "$(stat -c '%a %G' "$shared/config.ini")" = "660 nogroup" ] ||
   fail "root's new config.ini in a shared folder is $(stat -c '%a %G' "$shared/config.ini")"
 setpriv --reuid=1234 --regid=65534 --clear-groups "$cli" --dir "$shared" set UNITNAME=b \
   >"$work/tool.log" 2>&1 || fail "an operator of the group cannot save root's new config.ini"
@@ -122,12 +123,12 @@ mkdir "$owned"
 printf 'changed   UNITNAME\nchanged   owner\nchanged   group\nchanged   mode\n' |
   diff - "$work/out" >&2 || fail "a dry run's lines"
 [ -z "$(ls -A "$owned")" ] || fail "a dry run wrote into the folder"
-"$cli" --dir "$owned" set --owner nobody --group 65534 --mode 0640 UNITNAME=a >"$work/out" 2>"$work/tool.log" ||
+"$cli" --dir "$owned" set --owner nobody --group 65534 --mode 0600 UNITNAME=a >"$work/out" 2>"$work/tool.log" ||
   fail "set with an owner"
 diff "$work/out" - <<<"$(printf 'changed   UNITNAME\nchanged   owner\nchanged   group\nchanged   mode')" >&2 ||
   fail "set's lines"
-[ "$(stat -c '%U %G %a' "$owned/config.ini")" = "nobody nogroup 640" ] || fail "owner and mode"
-"$cli" --dir "$owned" set --owner nobody --mode 0640 UNITNAME=a >"$work/out"
+[ "$(stat -c '%U %G %a' "$owned/config.ini")" = "nobody nogroup 600" ] || fail "owner and mode"
+"$cli" --dir "$owned" set --owner nobody --mode 0600 UNITNAME=a >"$work/out"
 printf 'unchanged UNITNAME\nunchanged owner\nunchanged mode\n' | diff - "$work/out" >&2 ||
   fail "a second set's lines"
 for bad in "--owner no-such-user" "--group no-such-group" "--mode 8" "--mode rw-r--r--"; do

@@ -76,14 +76,20 @@ std::string WriteMessage(const std::string& path, int error) {
 #endif
 
 #ifndef _WIN32
-TEST(ReplaceFile, CreatesAMissingFileWithTheUsualPermissions) {
-  TempDir dir;
-  const std::string path = dir.File("config.ini");
-  const mode_t previous = ::umask(022);
-  Save(path, kDb);
-  ::umask(previous);
-  EXPECT_EQ(ReadBytes(path), "[server]\r\nDATABASEL=db\r\n");
-  EXPECT_EQ(ModeOf(path), 0644u);
+// The file holds the password: a new one gives other users nothing, what
+// ever the umask gives them.
+TEST(ReplaceFile, CreatesAMissingFileThatOtherUsersCannotRead) {
+  for (const auto& [mask, mode] :
+       {std::pair<mode_t, mode_t>{022, 0640}, {002, 0660}, {077, 0600}, {000, 0660}}) {
+    SCOPED_TRACE(mask);
+    TempDir dir;
+    const std::string path = dir.File("config.ini");
+    const mode_t previous = ::umask(mask);
+    Save(path, kDb);
+    ::umask(previous);
+    EXPECT_EQ(ReadBytes(path), "[server]\r\nDATABASEL=db\r\n");
+    EXPECT_EQ(ModeOf(path), mode);
+  }
 }
 
 TEST(ReplaceFile, KeepsPermissionBitsAndOwner) {
@@ -511,7 +517,7 @@ TEST_F(RootInAStoreUsersFolder, ANewFileBelongsToTheFolderOwnerAndStaysSaveable)
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, test_support::kNobody);
   EXPECT_EQ(st.st_gid, test_support::kNobody);
-  EXPECT_EQ(st.st_mode & 07777, 0644u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
   // In root's own folder, a new file is root's.
   ASSERT_EQ(::stat((system_ + "/config.ini").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
