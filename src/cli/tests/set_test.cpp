@@ -95,7 +95,7 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
     std::string input;
     std::string message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{"set", "USERPASSL=secret"}, "", "never taken from the command line"},
       {{"set", "SERVERIPL=192.0.2.1"}, "", "never taken from the command line"},
       {{"set", "NAME=x"}, "", "unknown key \"NAME\""},
@@ -128,6 +128,20 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
        "unknown command \"frobnicate\"; the commands are show, get, set, check"},
       {{"--dir", "."}, "", "a command is required; the commands are show, get, set, check"},
   };
+#ifndef _WIN32
+  // An owner, a group and a mode that config.ini is not to be given.
+  const std::vector<Case> ownership = {
+      {{"set", "--mode", "7777", "DATABASEL=x"},
+       "",
+       "--mode: 7777 is no mode for config.ini; give its permission bits in octal, 0777 at most, "
+       "as 0640 or 0660"},
+      {{"set", "--mode", "4640", "DATABASEL=x"}, "", "--mode: 4640 is no mode for config.ini"},
+      {{"set", "--mode", "01777", "DATABASEL=x"}, "", "--mode: 01777 is no mode for config.ini"},
+      {{"apply", "--mode", "2770", "DATABASEL=x"}, "", "--mode: 2770 is no mode for config.ini"},
+      {{"set", "--mode", "8", "DATABASEL=x"}, "", "--mode: 8 is no mode; give it in octal"},
+  };
+  cases.insert(cases.end(), ownership.begin(), ownership.end());
+#endif
   for (const Case& c : cases) {
     const Result r = ::Cli(c.args, c.input);
     EXPECT_EQ(r.code, 2) << c.message;
