@@ -139,6 +139,11 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
       {{"set", "--mode", "01777", "DATABASEL=x"}, "", "--mode: 01777 is no mode for config.ini"},
       {{"apply", "--mode", "2770", "DATABASEL=x"}, "", "--mode: 2770 is no mode for config.ini"},
       {{"set", "--mode", "8", "DATABASEL=x"}, "", "--mode: 8 is no mode; give it in octal"},
+      // Numbers no entry of the user or group database has.
+      {{"set", "--owner", "999999999", "DATABASEL=x"}, "", "--owner: there is no user 999999999"},
+      {{"set", "--group", "999999999", "DATABASEL=x"}, "", "--group: there is no group 999999999"},
+      {{"apply", "--owner", "999999998", "DATABASEL=x"}, "", "--owner: there is no user 999999998"},
+      {{"set", "--owner", "no-such-user", "DATABASEL=x"}, "", "--owner: there is no user"},
   };
   cases.insert(cases.end(), ownership.begin(), ownership.end());
 #endif
