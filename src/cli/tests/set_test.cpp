@@ -146,6 +146,28 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
       {{"set", "--owner", "no-such-user", "DATABASEL=x"}, "", "--owner: there is no user"},
   };
   cases.insert(cases.end(), ownership.begin(), ownership.end());
+  // A --dir that the system cannot look up is named for why, not as a
+  // folder that is not there: too long a path, too long a name, a loop of
+  // links.
+  std::string deep;
+  while (deep.size() < 4200) deep += "/d";
+  ASSERT_EQ(::symlink("loop", dir_.File("loop").c_str()), 0);
+  const std::vector<Case> folders = {
+      {{"show", "--dir", deep},
+       "",
+       "--dir: the path is 4200 bytes long, and the system takes 4095 at most\n"},
+      {{"set", "--dir", "/" + std::string(4095, 'd'), "DATABASEL=x"},
+       "",
+       "--dir: the path is 4096 bytes long, and the system takes 4095 at most\n"},
+      {{"show", "--dir", dir_.File(std::string(256, 'n'))},
+       "",
+       "--dir: a name in the path is 256 bytes long, and the system takes 255 at most\n"},
+      {{"show", "--dir", dir_.File("loop")},
+       "",
+       "--dir: the folder " + dir_.File("loop") +
+           " cannot be reached: Too many levels of symbolic links\n"},
+  };
+  cases.insert(cases.end(), folders.begin(), folders.end());
 #endif
   for (const Case& c : cases) {
     const Result r = ::Cli(c.args, c.input);
