@@ -118,7 +118,8 @@ int Launcher(const std::filesystem::path& store, const std::string& name, const 
   const std::string entry = LauncherEntry(folder, name);
   const bool same = platform::ReadFile(file) == entry;
   if (!same) platform::ReplaceFile(file, entry);
-  out << (same ? "unchanged " : "changed   ") << MessageToTerminal(file.string()) << '\n';
+  out << (same ? "unchanged " : "changed   ") << MessageLine(MessageToTerminal(file.string()))
+      << '\n';
   return 0;
 }
 

@@ -62,7 +62,7 @@ std::string VersionText() {
 int main(int argc, char* argv[]) {
   const cli::ProgramArguments arguments(argc, argv);
   if (!arguments.problem().empty()) {
-    std::cerr << "storeconfig-cli: " << arguments.problem() << '\n';
+    std::cerr << cli::Complaint(arguments.problem()) << '\n';
     return 2;
   }
   // The version alone, as the parser would print it, without building the
@@ -77,9 +77,8 @@ int main(int argc, char* argv[]) {
   app.name("storeconfig-cli");
   app.require_subcommand(1);
   // Every complaint about the command line in the tool's own words.
-  app.failure_message([](const CLI::App* /*app*/, const CLI::Error& e) {
-    return "storeconfig-cli: " + std::string(e.what()) + "\n";
-  });
+  app.failure_message(
+      [](const CLI::App* /*app*/, const CLI::Error& e) { return cli::Complaint(e.what()) + "\n"; });
 
   app.set_version_flag("--version", VersionText(),
                        "Print the version and the fingerprint of the codec key and the value "
@@ -107,8 +106,9 @@ int main(int argc, char* argv[]) {
         std::find_if(entries.begin(), entries.end(),
                      [&](const cli::CommandEntry* entry) { return entry->name == *word; });
     if (named == entries.end()) {
-      std::cerr << "storeconfig-cli: unknown command \"" << *word << "\"; the commands are "
-                << command_names << '\n';
+      std::cerr << cli::Complaint("unknown command \"" + *word + "\"; the commands are " +
+                                  command_names)
+                << '\n';
       return 2;
     }
     command =
@@ -121,7 +121,7 @@ int main(int argc, char* argv[]) {
     app.parse(arguments.argc(), arguments.argv());
   } catch (const CLI::ParseError& e) {
     if (app.get_subcommands().empty() && dynamic_cast<const CLI::RequiredError*>(&e) != nullptr) {
-      std::cerr << "storeconfig-cli: a command is required; the commands are " << command_names
+      std::cerr << cli::Complaint("a command is required; the commands are " + command_names)
                 << '\n';
       return 2;
     }
@@ -132,19 +132,18 @@ int main(int argc, char* argv[]) {
     if (!command || !*command->app) return 2;  // CLI11 has required one
     return command->run(cli::OpenFolder(dir));
   } catch (const cli::UsageError& e) {
-    std::cerr << "storeconfig-cli: " << e.what() << '\n';
+    std::cerr << cli::Complaint(e.what()) << '\n';
     return 2;
   } catch (const settings::ValueRefused& e) {
-    std::cerr << "storeconfig-cli: " << cli::RefusalText(e) << '\n';
+    std::cerr << cli::Complaint(cli::RefusalText(e)) << '\n';
     return 2;
   } catch (const std::exception& e) {
-    std::cerr << "storeconfig-cli: " << cli::MessageToTerminal(storeconfig::FailureMessage(e))
-              << '\n';
+    std::cerr << cli::Complaint(cli::MessageToTerminal(storeconfig::FailureMessage(e))) << '\n';
     return 1;
   } catch (...) {
     // A fault of the tool's own: the standard library's words would tell
     // the operator nothing.
-    std::cerr << "storeconfig-cli: " << storeconfig::kUnknownFailure << '\n';
+    std::cerr << cli::Complaint(storeconfig::kUnknownFailure) << '\n';
     return 1;
   }
 }

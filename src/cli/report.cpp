@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "cli/terminal_text.h"
+
 namespace storeconfig::cli {
 // The names the documents and the lines give each state and subject.
 NLOHMANN_JSON_SERIALIZE_ENUM(SettingReport::State, {{SettingReport::State::kLoads, "loads"},
@@ -42,7 +44,7 @@ void WriteFindings(const std::vector<Finding>& findings, std::ostream& out) {
   for (const Finding& finding : findings) {
     std::string word = nlohmann::json(finding.state).get<std::string>();
     word.resize(9, ' ');
-    out << word << finding.text << '\n';
+    out << word << MessageLine(finding.text) << '\n';
   }
 }
 

@@ -48,7 +48,8 @@ struct ApplyReport {
   std::optional<std::string> failure;
 };
 
-// check's lines: the state word ("ok", "missing", "bad"), padded, and the text.
+// check's lines: the state word ("ok", "missing", "bad"), padded, and the
+// text as MessageLine shows it.
 void WriteFindings(const std::vector<Finding>& findings, std::ostream& out);
 
 // The documents, on one line each, in ASCII (other characters escaped), so

@@ -11,7 +11,11 @@ std::string ToTerminal(std::string_view code_page_bytes) {
   return text::ToUtf8(text::ToUnicode(code_page_bytes));
 }
 
-std::string EscapeControls(std::string_view utf8) {
+namespace {
+
+// `utf8` with each control character as a backslash and its three octal
+// digits; with `double_backslash`, a backslash as "\\".
+std::string Escaped(std::string_view utf8, bool double_backslash) {
   std::string out;
   out.reserve(utf8.size());
   // A byte of a longer UTF-8 sequence is never below 0x80: each byte stands
@@ -23,13 +27,23 @@ std::string EscapeControls(std::string_view utf8) {
       out += static_cast<char>('0' + (byte >> 6));
       out += static_cast<char>('0' + ((byte >> 3) & 7));
       out += static_cast<char>('0' + (byte & 7));
-    } else if (c == '\\') {
+    } else if (c == '\\' && double_backslash) {
       out += "\\\\";
     } else {
       out += c;
     }
   }
   return out;
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view utf8) { return Escaped(utf8, true); }
+
+std::string MessageLine(std::string_view utf8) { return Escaped(utf8, false); }
+
+std::string Complaint(std::string_view message) {
+  return "storeconfig-cli: " + MessageLine(message);
 }
 
 std::string PrintedValue(std::string_view code_page_bytes) {

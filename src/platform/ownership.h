@@ -17,7 +17,8 @@ struct Ownership {
 };
 
 // The id of the user or the group `name` names (its name, or its number),
-// or nothing where the system knows none.
+// or nothing where the system's user or group database has no entry of
+// that name or number.
 std::optional<std::uint32_t> UserId(const std::string& name);
 std::optional<std::uint32_t> GroupId(const std::string& name);
 

@@ -33,11 +33,19 @@ using detail::Reason;
 
 }  // namespace
 
+// A number names a user or a group only where the database has an entry
+// of that id: a file given to an id no one has is given to whoever gets
+// the id next. A name made of digits is looked up as a name after that.
 std::optional<std::uint32_t> UserId(const std::string& name) {
-  if (const auto number = Number(name)) return number;
   std::vector<char> buffer = EntryBuffer(_SC_GETPW_R_SIZE_MAX);
   struct passwd entry {};
   struct passwd* found = nullptr;
+  if (const auto number = Number(name)) {
+    while (::getpwuid_r(*number, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+    }
+    if (found != nullptr) return found->pw_uid;
+  }
   while (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }
@@ -46,10 +54,15 @@ std::optional<std::uint32_t> UserId(const std::string& name) {
 }
 
 std::optional<std::uint32_t> GroupId(const std::string& name) {
-  if (const auto number = Number(name)) return number;
   std::vector<char> buffer = EntryBuffer(_SC_GETGR_R_SIZE_MAX);
   struct group entry {};
   struct group* found = nullptr;
+  if (const auto number = Number(name)) {
+    while (::getgrgid_r(*number, &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
+      buffer.resize(buffer.size() * 2);
+    }
+    if (found != nullptr) return found->gr_gid;
+  }
   while (::getgrnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) == ERANGE) {
     buffer.resize(buffer.size() * 2);
   }

@@ -89,7 +89,7 @@ int Apply(const platform::File& file, const SetOptions& options, std::ostream& o
     fail(MessageToTerminal(storeconfig::FailureMessage(e)), 1);
   }
   WriteApplyJson(shown, report, out);
-  if (report.failure) std::cerr << "storeconfig-cli: " << *report.failure << '\n';
+  if (report.failure) std::cerr << Complaint(*report.failure) << '\n';
   return code;
 }
 

@@ -19,15 +19,15 @@ int Get(const platform::File& file, const std::string& key, std::ostream& out, s
   const platform::Path& path = file.path();
   if (!platform::Exists(file)) {
     // An empty value and no file at all are not the same to a script.
-    err << "storeconfig-cli: there is no " << MessageToTerminal(platform::PathText(path)) << '\n';
+    err << Complaint("there is no " + MessageToTerminal(platform::PathText(path))) << '\n';
     return 1;
   }
   const settings::Inspection inspection = settings::Inspect(file);
   const settings::KeyInspection& inspected = inspection.Key(key);
   if (!inspected.value) {
-    err << "storeconfig-cli: " << key << " could not be read: "
-        << FailureText(inspected.reason.empty() ? inspection.load_failure
-                                                : std::optional(inspected.reason))
+    err << Complaint(key + " could not be read: " +
+                     FailureText(inspected.reason.empty() ? inspection.load_failure
+                                                          : std::optional(inspected.reason)))
         << '\n';
     return 1;
   }

@@ -63,7 +63,7 @@ int Show(const platform::File& file, bool reveal, bool json, std::ostream& out, 
   }
   if (inspection.load_failure) {
     out.flush();
-    err << "storeconfig-cli: " << FailureText(inspection.load_failure) << '\n';
+    err << Complaint(FailureText(inspection.load_failure)) << '\n';
     return 1;
   }
   return 0;

@@ -95,7 +95,7 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
     std::string input;
     std::string message;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{"set", "USERPASSL=secret"}, "", "never taken from the command line"},
       {{"set", "SERVERIPL=192.0.2.1"}, "", "never taken from the command line"},
       {{"set", "NAME=x"}, "", "unknown key \"NAME\""},
@@ -128,6 +128,47 @@ TEST_F(Cli, SetRefusesWhatItCannotActOn) {
        "unknown command \"frobnicate\"; the commands are show, get, set, check"},
       {{"--dir", "."}, "", "a command is required; the commands are show, get, set, check"},
   };
+#ifndef _WIN32
+  // An owner, a group and a mode that config.ini is not to be given.
+  const std::vector<Case> ownership = {
+      {{"set", "--mode", "7777", "DATABASEL=x"},
+       "",
+       "--mode: 7777 is no mode for config.ini; give its permission bits in octal, 0777 at most, "
+       "as 0640 or 0660"},
+      {{"set", "--mode", "4640", "DATABASEL=x"}, "", "--mode: 4640 is no mode for config.ini"},
+      {{"set", "--mode", "01777", "DATABASEL=x"}, "", "--mode: 01777 is no mode for config.ini"},
+      {{"apply", "--mode", "2770", "DATABASEL=x"}, "", "--mode: 2770 is no mode for config.ini"},
+      {{"set", "--mode", "8", "DATABASEL=x"}, "", "--mode: 8 is no mode; give it in octal"},
+      // Numbers no entry of the user or group database has.
+      {{"set", "--owner", "999999999", "DATABASEL=x"}, "", "--owner: there is no user 999999999"},
+      {{"set", "--group", "999999999", "DATABASEL=x"}, "", "--group: there is no group 999999999"},
+      {{"apply", "--owner", "999999998", "DATABASEL=x"}, "", "--owner: there is no user 999999998"},
+      {{"set", "--owner", "no-such-user", "DATABASEL=x"}, "", "--owner: there is no user"},
+  };
+  cases.insert(cases.end(), ownership.begin(), ownership.end());
+  // A --dir that the system cannot look up is named for why, not as a
+  // folder that is not there: too long a path, too long a name, a loop of
+  // links.
+  std::string deep;
+  while (deep.size() < 4200) deep += "/d";
+  ASSERT_EQ(::symlink("loop", dir_.File("loop").c_str()), 0);
+  const std::vector<Case> folders = {
+      {{"show", "--dir", deep},
+       "",
+       "--dir: the path is 4200 bytes long, and the system takes 4095 at most\n"},
+      {{"set", "--dir", "/" + std::string(4095, 'd'), "DATABASEL=x"},
+       "",
+       "--dir: the path is 4096 bytes long, and the system takes 4095 at most\n"},
+      {{"show", "--dir", dir_.File(std::string(256, 'n'))},
+       "",
+       "--dir: a name in the path is 256 bytes long, and the system takes 255 at most\n"},
+      {{"show", "--dir", dir_.File("loop")},
+       "",
+       "--dir: the folder " + dir_.File("loop") +
+           " cannot be reached: Too many levels of symbolic links\n"},
+  };
+  cases.insert(cases.end(), folders.begin(), folders.end());
+#endif
   for (const Case& c : cases) {
     const Result r = ::Cli(c.args, c.input);
     EXPECT_EQ(r.code, 2) << c.message;
@@ -193,46 +234,87 @@ TEST_F(Cli, SecretsInTheEncodingsFilesCome) {
 }
 
 // UTF-16 that the tool does not take is named for what it is, not taken
-// for text with NUL bytes (a value is one line) or for no text at all.
+// for text with NUL bytes (a value is one line) or for no text at all, nor
+// cut short: the refusal names the key whose line it met it in.
 TEST_F(Cli, SecretsInUtf16ThatIsNotTakenAreNamed) {
   Provision();
   const std::string before = Config();
-  // "192.0.2.1", CR LF, "pw", CR LF in UTF-16, each unit's bytes in order.
-  const auto utf16 = [](bool big_endian) {
+  // `ascii` in UTF-16, each unit's bytes in order.
+  const auto units = [](const std::string& ascii, bool big_endian) {
     std::string bytes;
-    for (const char c : std::string("192.0.2.1\r\npw\r\n")) {
-      bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
-    }
+    for (const char c : ascii) bytes += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
     return bytes;
   };
+  // "192.0.2.1", CR LF, "pw", CR LF.
+  const auto utf16 = [&units](bool big_endian) { return units("192.0.2.1\r\npw\r\n", big_endian); };
+  const std::string mark = "\xFF\xFE";
+  const std::string address = mark + units("192.0.2.1\r\n", false);
+  const std::string cut_off =
+      "standard input is UTF-16 of an odd number of bytes, its last character cut off\n";
+  const std::string half =
+      "standard input is UTF-16 with half a character, a surrogate without its other half\n";
   struct Case {
     const char* name;
     std::string input;
     std::string message;
+    std::vector<std::string> keys = {"SERVERIPL", "USERPASSL"};
   };
   const Case cases[] = {
       {"little-endian without its mark", utf16(false),
-       "storeconfig-cli: standard input is UTF-16LE without its byte-order mark; save it as UTF-8 "
-       "or as UTF-16 with its mark\n"},
+       "storeconfig-cli: SERVERIPL: standard input is UTF-16LE without its byte-order mark; save "
+       "it as UTF-8 or as UTF-16 with its mark\n"},
       {"little-endian without its mark, one line and no line end", std::string("p\0w\0", 4),
-       "storeconfig-cli: standard input is UTF-16LE without its byte-order mark; save it as UTF-8 "
-       "or as UTF-16 with its mark\n"},
+       "storeconfig-cli: SERVERIPL: standard input is UTF-16LE without its byte-order mark; save "
+       "it as UTF-8 or as UTF-16 with its mark\n"},
       {"big-endian with its mark", "\xFE\xFF" + utf16(true),
-       "storeconfig-cli: standard input is UTF-16BE; save it as UTF-16 (little-endian) or "
-       "UTF-8\n"},
+       "storeconfig-cli: SERVERIPL: standard input is UTF-16BE; save it as UTF-16 (little-endian) "
+       "or UTF-8\n"},
       {"big-endian without its mark", utf16(true),
-       "storeconfig-cli: standard input is UTF-16BE without its byte-order mark; save it as UTF-8 "
-       "or as UTF-16 (little-endian) with its mark\n"},
+       "storeconfig-cli: SERVERIPL: standard input is UTF-16BE without its byte-order mark; save "
+       "it as UTF-8 or as UTF-16 (little-endian) with its mark\n"},
+      // Cut off: an odd number of bytes, never an empty value.
+      {"the mark and a line end's first byte",
+       mark + "\n",
+       "storeconfig-cli: USERPASSL: " + cut_off,
+       {"USERPASSL"}},
+      {"the mark and one byte",
+       mark + "p",
+       "storeconfig-cli: USERPASSL: " + cut_off,
+       {"USERPASSL"}},
+      {"big-endian, the mark and a line end's first byte",
+       "\xFE\xFF\n",
+       "storeconfig-cli: USERPASSL: standard input is UTF-16BE; save it as UTF-16 (little-endian) "
+       "or UTF-8\n",
+       {"USERPASSL"}},
+      {"the second line cut off", address + std::string("p\0w", 3),
+       "storeconfig-cli: USERPASSL: " + cut_off},
+      {"the second line's end cut off", address + units("pw", false) + "\r\0\n",
+       "storeconfig-cli: USERPASSL: " + cut_off},
+      {"the first line cut off", mark + units("192.0", false) + ".",
+       "storeconfig-cli: SERVERIPL: " + cut_off},
+      // Half a character: a surrogate pair cut, or one half alone.
+      {"a pair's first half at the end", address + std::string("p\0\x3D\xD8", 4),
+       "storeconfig-cli: USERPASSL: " + half},
+      {"a pair's first half before the line end", address + std::string("p\0\x3D\xD8\r\0\n\0", 8),
+       "storeconfig-cli: USERPASSL: " + half},
+      {"a pair's second half alone", mark + std::string("\x00\xDE", 2) + units("\r\npw\r\n", false),
+       "storeconfig-cli: SERVERIPL: " + half},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Result r = ::Cli({"set", "SERVERIPL", "USERPASSL"}, c.input);
+    std::vector<std::string> args = {"set"};
+    args.insert(args.end(), c.keys.begin(), c.keys.end());
+    const Result r = ::Cli(args, c.input);
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, c.message);
     EXPECT_EQ(Config(), before);
   }
+  // A whole pair is one character: 😀 cannot be stored, as from UTF-8.
+  Result r = ::Cli({"set", "USERPASSL"}, mark + std::string("p\0\x3D\xD8\x00\xDE\n\0", 8));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("USERPASSL: a character cannot be stored"), std::string::npos) << r.err;
   // A NUL in UTF-8 text is no encoding's: the value is refused as ever.
-  const Result r = ::Cli({"set", "USERPASSL"}, std::string("p\0w\n\0", 5));
+  r = ::Cli({"set", "USERPASSL"}, std::string("p\0w\n\0", 5));
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(r.err, "storeconfig-cli: USERPASSL: a value is one line\n");
 }

@@ -1,12 +1,14 @@
 // What storeconfig-cli prints of values that hold control characters: on a
 // terminal they show escaped, so that the terminal does not act on them;
 // into a pipe or a file the bytes stay as they are. check names the keys
-// that hold the control characters set refuses.
+// that hold the control characters set refuses. A folder's name shows its
+// control characters escaped in every line, into a pipe too.
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -227,6 +229,90 @@ TEST_F(TerminalOutput, ACodePage936TerminalSeesTheEscapesAmongItsCharacters) {
   EXPECT_EQ(r.terminal, "\xBB\xAA\\033]0;t\\007\\\\\xC7\xF8\n");
   r = OnTerminal({"get", "UNITNAME"}, true, locale);
   EXPECT_EQ(r.pipe, "\xBB\xAA\033]0;t\007\\\xC7\xF8\n");
+}
+#endif
+
+#ifndef _WIN32
+// A store folder whose name holds ESC and a line break (which a store's
+// user may give it, for root's terminal to act on): each line that names
+// it, of check and of every complaint, shows them escaped, so that neither
+// reaches the terminal nor breaks the line in two; the JSON documents
+// escape them themselves.
+TEST_F(TerminalOutput, AFolderNameShowsItsControlCharactersEscaped) {
+  const std::string name = "store\033[31mX\nY";
+  const std::string store = dir_.File(name);
+  ASSERT_EQ(::mkdir(store.c_str(), 0755), 0);
+  const std::string shown = "store\\033[31mX\\012Y";
+  const std::string in_json = "store\\u001b[31mX\\nY";
+  struct Run {
+    const char* name;
+    std::vector<std::string> args;
+    bool config_is_a_folder;  // so that a read and a write fail, naming the file
+    std::string expected;     // the start of the output's or the messages' first line
+    bool in_output;           // or in the messages
+  };
+  const Run runs[] = {
+      {"check", {"check"}, false, "missing  " + dir_.path() + "/" + shown + "/config.ini", true},
+      {"check of a file it cannot read",
+       {"check"},
+       true,
+       "bad      Unable to read " + dir_.path() + "/" + shown + "/config.ini",
+       true},
+      {"check --json",
+       {"check", "--json"},
+       false,
+       "{\"format\":1,\"file\":\"" + dir_.path() + "/" + in_json,
+       true},
+      {"get",
+       {"get", "UNITNAME"},
+       false,
+       "storeconfig-cli: there is no " + dir_.path() + "/" + shown + "/config.ini",
+       false},
+      {"show",
+       {"show"},
+       false,
+       "storeconfig-cli: there is no " + dir_.path() + "/" + shown + "/config.ini",
+       false},
+      {"set",
+       {"set", "UNITNAME=a"},
+       true,
+       "storeconfig-cli: Unable to read " + dir_.path() + "/" + shown + "/config.ini",
+       false},
+      {"apply",
+       {"apply", "UNITNAME=a"},
+       true,
+       "storeconfig-cli: " + dir_.path() + "/" + shown + "/config.ini is damaged",
+       false},
+      {"launcher",
+       {"launcher", "--output", store + "/menu"},
+       false,
+       "changed   " + dir_.path() + "/" + shown + "/menu/storeconfig-",
+       true},
+  };
+  for (const Run& c : runs) {
+    SCOPED_TRACE(c.name);
+    const std::string config = store + "/config.ini";
+    if (c.config_is_a_folder) {
+      ASSERT_EQ(::mkdir(config.c_str(), 0755), 0);
+    }
+    std::vector<std::string> args = {"--dir", store};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = ::Cli(args);
+    if (c.config_is_a_folder) {
+      ASSERT_EQ(::rmdir(config.c_str()), 0);
+    }
+    const std::string& text = c.in_output ? r.out : r.err;
+    EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+    for (const std::string& printed : {r.out, r.err}) {
+      EXPECT_EQ(printed.find('\033'), std::string::npos) << printed;
+      EXPECT_EQ(printed.find("X\nY"), std::string::npos) << printed;
+    }
+  }
+  // A --dir that names no folder is named the same.
+  const Result r = ::Cli({"--dir", store + "/nowhere", "show"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "storeconfig-cli: --dir: there is no folder " + dir_.path() + "/" + shown +
+                       "/nowhere\n");
 }
 #endif
 
