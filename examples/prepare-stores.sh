@@ -27,6 +27,11 @@
 # are. The database and its user are the same for every store: DATABASE and
 # DB_USER set them (pos and pos_user unless given).
 #
+# What it writes is the user's who runs it alone, since every file holds a
+# store's password (scrambled, which stops no one who can read the file):
+# the folders it makes are 0700, each config.ini 0600, one from an earlier
+# run included; a folder that exists keeps its mode.
+#
 # Exit status: 0 when every store was prepared; 1 when the list was refused
 # (nothing written), could not be read, or a store was not prepared; 2 when
 # the arguments are wrong (the usage is printed on standard error).
@@ -34,6 +39,9 @@ set -eu
 # Bytes as bytes: the list is turned into UTF-8 here, and storeconfig-cli
 # reads UTF-8 under the C locale whatever the terminal's own.
 export LC_ALL=C
+# Nothing for the group or other users: the folders made here, config.ini
+# and the files storeconfig-cli makes beside it.
+umask 077
 me=prepare-stores
 
 usage() {
@@ -44,7 +52,8 @@ of LIST. LIST is UTF-8, or UTF-16 when it starts with a byte-order mark; for a
 list in another encoding, name it:
   ENCODING=GBK sh $0 LIST OUT
 DATABASE and DB_USER set the database and its user (pos and pos_user).
-Nothing is written unless the whole list is valid.
+Nothing is written unless the whole list is valid. What is written is yours
+alone (folders 0700, files 0600): each file holds a store's password.
 EOF
 }
 if [ $# -eq 1 ] && { [ "$1" = -h ] || [ "$1" = --help ]; }; then
@@ -219,10 +228,12 @@ while IFS= read -r line || [ -n "$line" ]; do
   unit=${rest%%;*} rest=${rest#*;}
   store=${rest%%;*} rest=${rest#*;}
   server=${rest%%;*} password=${rest#*;}
-  # The address and the password go on standard input, never on the command line.
+  # The address and the password go on standard input, never on the command
+  # line. --mode: a config.ini that an earlier run left readable to others
+  # is narrowed too.
   if ! { [ -d "$out/$folder" ] || mkdir -p "$out/$folder"; } ||
     ! printf '%s\n%s\n' "$server" "$password" |
-    storeconfig-cli set --dir "$out/$folder" SERVERIPL USERPASSL \
+    storeconfig-cli set --dir "$out/$folder" --mode 0600 SERVERIPL USERPASSL \
       "UNITNAME=$unit" "STORENAME=$store" "DATABASEL=$database" "USERIDSAL=$user" >/dev/null; then
     echo "$me: $folder was not prepared" >&2
     failed=1

@@ -5,7 +5,7 @@
 # order), GBK from a spreadsheet on a Chinese Windows (ENCODING=GBK); and
 # the lists it refuses whole, before anything is written: another encoding
 # than the one the list is read in, a line that is not a store, a folder
-# named twice.
+# named twice. What it writes is its user's alone.
 #   prepare_stores_test.sh <prepare-stores.sh> <folder of storeconfig-cli>
 set -eu
 script=$1
@@ -14,6 +14,8 @@ PATH=$2:$PATH
 work=$(mktemp -d)
 trap cleanup EXIT
 cd "$work"
+# The umask most systems give; the script must not rely on a narrower one.
+umask 022
 
 # Every case runs, and each one that goes wrong is named; the test fails at
 # the end if any did.
@@ -69,6 +71,48 @@ printf 'sh-003;华东区;人民路店;203.0.113.3;Pw-003;\n' >last.csv
 sh "$script" last.csv last.out 2>last.err || miss "the password ending in ;: $(cat last.err)"
 [ "$(storeconfig-cli get --dir last.out/sh-003 USERPASSL 2>&1)" = "Pw-003;" ] ||
   miss "the password ending in ;: $(storeconfig-cli get --dir last.out/sh-003 USERPASSL 2>&1)"
+
+# Every file holds a store's password, scrambled, which stops no one who
+# can read it: what the script writes is the user's who runs it alone,
+# over the output of an earlier run too (a config.ini left readable to
+# all, in folders left open, which keep their mode).
+mkdir -p again.out/sh-001
+printf 'x\n' | storeconfig-cli set --dir again.out/sh-001 UNITNAME=旧 >/dev/null
+chmod 0755 again.out again.out/sh-001
+chmod 0644 again.out/sh-001/config.ini
+sh "$script" utf8.csv again.out 2>again.err || miss "again: $(cat again.err)"
+shows again.out/sh-001 "UNITNAME=华东区 STORENAME=南京路店 SERVERIPL=192.0.2.10 DATABASEL=pos USERIDSAL=pos_user USERPASSL=Pw-001 "
+#  path                         mode
+while read -r path mode; do
+  [ "$(stat -c %a "$path" 2>&1)" = "$mode" ] || miss "$path is $(stat -c %a "$path" 2>&1), not $mode"
+done <<'EOF'
+utf8.out                        700
+utf8.out/sh-001                 700
+utf8.out/sh-001/config.ini      600
+utf8.out/sh-002/config.ini      600
+gbk.out/sh-002/config.ini       600
+utf16le.out/sh-001/config.ini   600
+utf16be.out/sh-002/config.ini   600
+last.out/sh-003/config.ini      600
+again.out                       755
+again.out/sh-001                755
+again.out/sh-001/config.ini     600
+again.out/sh-002                700
+again.out/sh-002/config.ini     600
+EOF
+open=$(find utf8.out gbk.out utf16le.out utf16be.out last.out again.out -perm /077 \
+  ! -path again.out ! -path again.out/sh-001)
+[ -z "$open" ] || miss "open to the group or to others: $(echo $open)"
+# Root reads any file: another user tries, through folders they may enter.
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 0755 "$work"
+  for ini in again.out/sh-001/config.ini utf8.out/sh-001/config.ini; do
+    if setpriv --reuid=65534 --regid=65534 --clear-groups cat "$ini" >/dev/null 2>&1; then
+      miss "another user reads $ini"
+    fi
+  done
+  chmod 0700 "$work"
+fi
 
 # The lists refused whole. Each holds stores that could be prepared, before
 # and after the line refused.

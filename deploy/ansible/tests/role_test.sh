@@ -270,7 +270,8 @@ for s in $stores; do
   entry "$dir" >/dev/null || fail "$s: no menu entry"
   grep -qx "Name=系统配置（${store[$s]}）" "$(entry "$dir")" ||
     fail "$s: the entry is $(grep '^Name=' "$(entry "$dir")")"
-  [ "$(stat -c '%u:%g %a' "$dir/config.ini")" = "$(stat -c '%u:%g' "$dir") 644" ] ||
+  # The role's default mode: nothing for other users.
+  [ "$(stat -c '%u:%g %a' "$dir/config.ini")" = "$(stat -c '%u:%g' "$dir") 640" ] ||
     fail "$s: config.ini is $(stat -c '%u:%g %a' "$dir/config.ini")"
 done
 [ "$(ls "$work/menu" | wc -l)" -eq 2 ] || fail "not one menu entry per store"
@@ -297,7 +298,7 @@ cmp -s "$work/store-017/config.ini" "$work/store-017.before/config.ini" || fail 
 echo "--check --diff on changed stores: changes reported, nothing written"
 echo "storeconfig_database: pos_18" >>"$work/local/host_vars/store-018.yml"
 echo "storeconfig_menu_name: 收银台设置" >>"$work/local/host_vars/store-018.yml"
-echo "storeconfig_mode: '0640'" >>"$work/local/host_vars/store-017.yml"
+echo "storeconfig_mode: '0660'" >>"$work/local/host_vars/store-017.yml"
 if [ "$installs" = true ]; then
   echo "storeconfig_deb: $(debs 0.2)" >>"$work/local/host_vars/store-017.yml"
 fi
@@ -329,7 +330,7 @@ for s in $stores; do
 done
 [ "$("$cli" --dir "$work/store-018" get DATABASEL)" = pos_18 ] || fail "store-018: DATABASEL"
 [ "$("$cli" --dir "$work/store-017" get DATABASEL)" = pos ] || fail "store-017: DATABASEL"
-[ "$(stat -c %a "$work/store-017/config.ini")" = 640 ] || fail "store-017: the mode"
+[ "$(stat -c %a "$work/store-017/config.ini")" = 660 ] || fail "store-017: the mode"
 grep -qx "Name=收银台设置" "$(entry "$work/store-018")" || fail "store-018: the entry's name"
 [ "$(ls "$work/menu" | wc -l)" -eq 2 ] || fail "not one menu entry per store"
 if [ "$installs" = true ]; then
@@ -373,6 +374,8 @@ echo "fleet.yml (the same play, then a report): one line per store from the role
 sed -i 's/^SERVERIPL=.*/SERVERIPL=SC7Q4M2X9T5R1V8Wnot scrambled/' "$work/store-018/config.ini"
 cp "$work/store-018/config.ini" "$work/damaged.ini"
 echo "storeconfig_database: pos_17" >>"$work/local/host_vars/store-017.yml"
+# A file another tool left readable to every user: the default narrows it.
+chmod 0644 "$work/store-017/config.ini"
 playbook=fleet.yml play
 [ "$code" -ne 0 ] || { show_log; fail "the run passed"; }
 [ "$(failed store-018)" -eq 1 ] || { show_log; fail "store-018 did not fail"; }
@@ -381,6 +384,8 @@ playbook=fleet.yml play
 grep -q "store-018/config.ini is damaged and was left as it is: SERVERIPL: " "$work/run-$run.log" ||
   { show_log; fail "no clear message for store-018"; }
 cmp -s "$work/store-018/config.ini" "$work/damaged.ini" || fail "the damaged file was changed"
+[ "$(stat -c %a "$work/store-017/config.ini")" = 640 ] ||
+  fail "store-017: config.ini is $(stat -c %a "$work/store-017/config.ini") after a run with the default mode"
 grep -q '"msg": "store-017: ok"' "$work/run-$run.log" || { show_log; fail "no line for store-017"; }
 grep -q '"msg": "store-018: failed: '"$work"'/store-018/config.ini is damaged and was left as it is: SERVERIPL: ' \
   "$work/run-$run.log" || { show_log; fail "no line for store-018"; }

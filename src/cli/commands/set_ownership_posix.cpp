@@ -13,7 +13,7 @@ void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options) {
                  "Give config.ini this group (a name or number) after the change")
       ->type_name("GROUP");
   set.add_option("--mode", options.mode,
-                 "Give config.ini these permission bits (octal, 0777 at most, as 0664) after the "
+                 "Give config.ini these permission bits (octal, 0777 at most, as 0640) after the "
                  "change")
       ->type_name("MODE");
 }
@@ -31,7 +31,7 @@ platform::Ownership WantedOwnership(const OwnershipOptions& options) {
   if (!options.mode.empty()) {
     const std::string& mode = options.mode;
     if (mode.size() > 5 || mode.find_first_not_of("01234567") != std::string::npos) {
-      throw UsageError("--mode: " + mode + " is no mode; give it in octal, as 0640 or 0664");
+      throw UsageError("--mode: " + mode + " is no mode; give it in octal, as 0640 or 0660");
     }
     // The permission bits alone: set-user-ID, set-group-ID and sticky mean
     // nothing on a file that is read, not run, and a set-ID bit on a file
