@@ -52,7 +52,7 @@ int Apply(const platform::File& file, const SetOptions& options, std::ostream& o
   };
   try {
     const SetRequest request = ReadSetRequest(options);
-    const platform::FileLock lock(file);
+    const platform::FileLock lock(file, request.wait);
     report.findings = CheckFindings(file);
     if (AnyBad(report.findings)) {
       fail(shown + " is damaged and was left as it is: " + Messages(report.findings, false), 1);
