@@ -1,6 +1,7 @@
 // Whole-file reads and durable, atomic replacement of a file's contents.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -143,6 +144,9 @@ void CheckWritable(const File& file);
 // the old file untouched (but for the in-place case) and no temporary file.
 void ReplaceFile(const File& file, std::string_view contents);
 
+// How long a FileLock waits for the lock that another process holds.
+inline constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(5);
+
 // One writer at a time: while a FileLock on a file lives, no other
 // process's FileLock on a file in the same folder (the folder a link leads
 // to) is granted, on either system. It leaves nothing behind
@@ -150,9 +154,14 @@ void ReplaceFile(const File& file, std::string_view contents);
 // process it may be taken again (a count), so that a caller may hold it
 // around a save that takes it too. Where the system grants no lock (a
 // folder that may not be read), the writer goes on without one.
+// A lock that another process holds (on Linux any user who may read the
+// folder can take it) is waited for `wait` at most (zero: not at all);
+// then FileLock throws FileError ("Unable to write to <path>: another
+// program (<name>, pid <pid>) holds the store folder's lock; waited 5
+// seconds for it"), the program named where the system tells.
 class FileLock {
  public:
-  explicit FileLock(const File& file);
+  explicit FileLock(const File& file, std::chrono::milliseconds wait = kLockWait);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
@@ -163,11 +172,15 @@ class FileLock {
 
 namespace detail {
 // What each system brings to FileLock: the key of the file's lock (files
-// with the same key share it), and the lock itself (-1 where none was
-// granted).
+// with the same key share it), the lock itself (-1 where none was
+// granted; nothing where another process held it for all of `wait`), and
+// the program that holds it ("<name>, pid <pid>"; "" where the system does
+// not tell).
 std::string LockKey(const File& file);
-std::intptr_t AcquireLock(const File& file, const std::string& key);
+std::optional<std::intptr_t> AcquireLock(const File& file, const std::string& key,
+                                         std::chrono::milliseconds wait);
 void ReleaseLock(std::intptr_t handle);
+std::string LockHolder(const File& file);
 
 // The start of the names of the temporary files a save of the file named
 // `file_name` makes beside it: hidden on Linux, and named so that no file

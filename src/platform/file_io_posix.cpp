@@ -3,15 +3,20 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -589,18 +594,74 @@ std::string FileIdentity(const File& file) {
   return fd.valid() ? Identity(fd.get()) : std::string();
 }
 
-std::intptr_t AcquireLock(const File& file, const std::string& key) {
+// Tried again and again rather than waited for in the kernel, so that the
+// wait ends: a pause of a few milliseconds at first, growing to 50.
+std::optional<std::intptr_t> AcquireLock(const File& file, const std::string& key,
+                                         std::chrono::milliseconds wait) {
   if (key.empty()) return -1;
   Fd fd = OpenToRead(file.place().folder);
-  if (fd.valid()) {
-    while (::flock(fd.get(), LOCK_EX) != 0 && errno == EINTR) {
-    }
+  if (!fd.valid()) return -1;
+  const auto start = std::chrono::steady_clock::now();
+  const auto longest = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::time_point::max() - start);
+  const auto deadline = wait < longest ? start + wait : decltype(start)::max();
+  std::chrono::milliseconds pause(2);
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) break;  // no lock granted here: on without one
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
   return fd.Release();
 }
 
 void ReleaseLock(std::intptr_t handle) {
   if (handle >= 0) ::close(static_cast<int>(handle));  // releases the lock
+}
+
+// The kernel lists each lock in /proc/locks: "1: FLOCK  ADVISORY  WRITE
+// <pid> <major>:<minor>:<inode> 0 EOF", the device in hex; a line of a
+// process waiting for one reads "1: -> FLOCK ...". The pid is 0 where the
+// holder is not seen from here (another pid namespace).
+std::string LockHolder(const File& file) {
+  struct stat st {};
+  const Place& place = file.place();
+  if (!place.folder.valid() || ::fstat(place.folder.get(), &st) != 0) return {};
+  const auto read = [](const char* path) {
+    std::string bytes;
+    const Fd fd(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid() || !ReadFromStart(fd.get(), bytes)) bytes.clear();
+    return bytes;
+  };
+  const std::string locks = read("/proc/locks");
+  long pid = 0;
+  for (std::size_t start = 0; start < locks.size() && pid == 0;) {
+    std::size_t end = locks.find('\n', start);
+    if (end == std::string::npos) end = locks.size();
+    const std::string line = locks.substr(start, end - start);
+    start = end + 1;
+    long line_pid = 0;
+    unsigned major_number = 0;
+    unsigned minor_number = 0;
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), "%*d: FLOCK %*s %*s %ld %x:%x:%llu", &line_pid, &major_number,
+                    &minor_number, &inode) == 4 &&
+        major_number == major(st.st_dev) && minor_number == minor(st.st_dev) &&
+        inode == st.st_ino) {
+      pid = line_pid;
+    }
+  }
+  if (pid <= 0) return {};
+  std::string name = read(("/proc/" + std::to_string(pid) + "/comm").c_str());
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  // A program names itself: what a message may not carry shows as "?".
+  for (char& c : name) {
+    if (c < 0x20 || c > 0x7e) c = '?';
+  }
+  return (name.empty() ? "" : name + ", ") + "pid " + std::to_string(pid);
 }
 
 }  // namespace detail

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -512,10 +514,17 @@ std::string FileIdentity(const File& file) {
   return handle.valid() ? Identity(handle.get()) : std::string();
 }
 
-std::intptr_t AcquireLock(const File& /*file*/, const std::string& key) {
+std::optional<std::intptr_t> AcquireLock(const File& /*file*/, const std::string& key,
+                                         std::chrono::milliseconds wait) {
   HANDLE mutex = CreateMutexW(nullptr, FALSE, LockName(key).c_str());
   if (mutex == nullptr) return -1;
-  WaitForSingleObject(mutex, INFINITE);
+  // INFINITE is the largest DWORD: a longer wait is one just short of it.
+  const DWORD ms =
+      static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(wait.count(), INFINITE - 1));
+  if (WaitForSingleObject(mutex, ms) == WAIT_TIMEOUT) {
+    CloseHandle(mutex);
+    return std::nullopt;
+  }
   return reinterpret_cast<std::intptr_t>(mutex);
 }
 
@@ -525,6 +534,9 @@ void ReleaseLock(std::intptr_t handle) {
   ReleaseMutex(mutex);
   CloseHandle(mutex);
 }
+
+// A named mutex tells nothing of its holder.
+std::string LockHolder(const File& /*file*/) { return {}; }
 
 }  // namespace detail
 

@@ -1,4 +1,5 @@
 // FileLock's count within the process, above each system's lock.
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -18,16 +19,36 @@ std::map<std::string, Held>& HeldLocks() {
   return held;
 }
 
+// "5 seconds", "1 second", "0.25 seconds".
+std::string Seconds(std::chrono::milliseconds wait) {
+  const long long ms = wait.count();
+  std::string text = std::to_string(ms / 1000);
+  if (const long long part = ms % 1000; part != 0) {
+    std::string digits = std::to_string(1000 + part).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text + (ms == 1000 ? " second" : " seconds");
+}
+
 }  // namespace
 
-FileLock::FileLock(const File& file) : key_(detail::LockKey(file)) {
+FileLock::FileLock(const File& file, std::chrono::milliseconds wait) : key_(detail::LockKey(file)) {
+  wait = std::max(wait, std::chrono::milliseconds(0));
   const std::lock_guard<std::mutex> guard(held_mutex);
   auto& held = HeldLocks();
   if (auto it = held.find(key_); it != held.end()) {
     ++it->second.count;
     return;
   }
-  held[key_] = Held{detail::AcquireLock(file, key_), 1};
+  const std::optional<std::intptr_t> handle = detail::AcquireLock(file, key_, wait);
+  if (!handle) {
+    const std::string holder = detail::LockHolder(file);
+    FailWrite(file.path(), "another program" + (holder.empty() ? "" : " (" + holder + ")") +
+                               " holds the store folder's lock; waited " + Seconds(wait) +
+                               " for it");
+  }
+  held[key_] = Held{*handle, 1};
 }
 
 FileLock::~FileLock() {

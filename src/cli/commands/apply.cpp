@@ -53,7 +53,7 @@ int Apply(const platform::File& file, const SetOptions& options, std::ostream& o
   };
   try {
     const SetRequest request = ReadSetRequest(options);
-    const platform::FileLock lock(file);
+    const platform::FileLock lock(file, request.wait);
     // A save cut off before is finished first, as any save finishes it;
     // with --dry-run it is only looked at.
     report.findings = CheckFindings(

@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -42,6 +45,21 @@ int Set(const platform::File& file, const SetCommandOptions& options, std::ostre
   return 0;
 }
 
+// --wait's SECONDS: a number of 0 or more, as 5 or 0.5, to the millisecond
+// (a part of one counts as one); nothing where it is none.
+std::optional<std::chrono::milliseconds> WaitOf(const std::string& seconds) {
+  double value = -1;
+  const char* end = seconds.data() + seconds.size();
+  const auto [stop, error] = std::from_chars(seconds.data(), end, value);
+  if (error != std::errc() || stop != end || !std::isfinite(value) || value < 0) {
+    return std::nullopt;
+  }
+  // Longer than any run lasts, and short of the clock's end.
+  constexpr double kLongest = 1e15;
+  return std::chrono::milliseconds(
+      static_cast<std::chrono::milliseconds::rep>(std::ceil(std::min(value * 1000, kLongest))));
+}
+
 }  // namespace
 
 // Changes the named keys (KEY=VALUE; a secret key named alone takes its
@@ -53,12 +71,24 @@ void AddSetOptions(CLI::App* command, SetOptions& options) {
                    "A setting and its new value, or SERVERIPL/USERPASSL")
       ->required();
   command->add_flag("--dry-run", options.dry_run, "Print what would change, and write nothing");
+  command
+      ->add_option("--wait", options.wait,
+                   "Wait at most SECONDS (default " + options.wait +
+                       "; 0: not at all) while another program holds the store folder's lock, "
+                       "then fail, exit 1")
+      ->type_name("SECONDS");
   AddOwnershipOptions(*command, options.ownership);
 }
 
 SetRequest ReadSetRequest(const SetOptions& options) {
   SetRequest request;
   request.ownership = WantedOwnership(options.ownership);
+  const auto wait = WaitOf(options.wait);
+  if (!wait) {
+    throw UsageError("--wait: " + options.wait +
+                     " is no number of seconds; give 0 or more, as 5 or 0.5");
+  }
+  request.wait = *wait;
   auto& changes = request.values;
   std::vector<std::string> from_input;
   for (const std::string& assignment : options.assignments) {
@@ -101,7 +131,7 @@ void WriteSetRequest(const platform::File& file, const SetRequest& request, bool
                      const SetOutcome& outcome, bool force) {
   // Only the keys given, and of those only the ones that change; the owner
   // and the mode under the same lock, on the file the values went into.
-  const platform::FileLock lock(file);
+  const platform::FileLock lock(file, request.wait);
   const std::vector<std::string_view> written =
       settings::SetSettings(file, request.values, dry_run, force);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {

@@ -2,10 +2,16 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
 
 #include "platform/file_io.h"
 #include "test_support/test_support.h"
@@ -22,6 +28,97 @@ TEST(FileLock, OneKeyForTheFilesFolderWhetherTheFileExistsOrNot) {
   test_support::WriteBytes(file, "[server]\r\n");
   EXPECT_EQ(detail::LockKey(file), before);
   EXPECT_EQ(detail::LockKey(Path(dir.File("other.ini"))), before);
+}
+
+// The system's lock on `file` taken beside FileLock's count, by a thread
+// of its own, as another process takes it; held until Release.
+class OtherHolder {
+ public:
+  explicit OtherHolder(const Path& path)
+      : thread_([this, path] {
+          const File file(path);
+          const auto handle =
+              detail::AcquireLock(file, detail::LockKey(file), std::chrono::milliseconds(0));
+          granted_.set_value(handle && *handle != -1);
+          release_.get_future().wait();
+          if (handle) detail::ReleaseLock(*handle);
+        }) {}
+  OtherHolder(const OtherHolder&) = delete;
+  OtherHolder& operator=(const OtherHolder&) = delete;
+  ~OtherHolder() { Release(); }
+  // Whether it got the lock, at once.
+  bool Granted() { return granted_future_.get(); }
+  void Release() {
+    if (!thread_.joinable()) return;
+    release_.set_value();
+    thread_.join();
+  }
+
+ private:
+  std::promise<bool> granted_;
+  std::future<bool> granted_future_ = granted_.get_future();
+  std::promise<void> release_;
+  std::thread thread_;
+};
+
+// What the lock's failure says of its holder: this process on Linux, which
+// names it; nothing on Windows, whose mutex does not tell.
+std::string ThisProcessAsHolder() {
+#ifdef _WIN32
+  return "";
+#else
+  const std::string comm = test_support::ReadBytes("/proc/self/comm");
+  return " (" + comm.substr(0, comm.find('\n')) + ", pid " + std::to_string(::getpid()) + ")";
+#endif
+}
+
+// A lock that another holds is waited for as long as asked, then refused
+// with the write's failure, naming the holder where the system tells; the
+// refusal holds nothing, and once released the lock is granted.
+TEST(FileLock, HeldByAnotherItIsRefusedAfterTheWait) {
+  const test_support::TempDir dir;
+  const Path file = Path(dir.File("config.ini"));
+  struct Case {
+    std::chrono::milliseconds wait;
+    const char* waited;
+  };
+  for (const Case& c : {Case{std::chrono::milliseconds(0), "0 seconds"},
+                        Case{std::chrono::milliseconds(250), "0.25 seconds"},
+                        Case{std::chrono::milliseconds(1000), "1 second"}}) {
+    OtherHolder other(file);
+    ASSERT_TRUE(other.Granted());
+    try {
+      const FileLock lock(file, c.wait);
+      ADD_FAILURE() << c.waited << ": granted while another holds it";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "Unable to write to " + PathText(file) +
+                                           ": another program" + ThisProcessAsHolder() +
+                                           " holds the store folder's lock; waited " + c.waited +
+                                           " for it");
+    }
+    other.Release();
+    {
+      const FileLock lock(file, std::chrono::milliseconds(0));
+      OtherHolder after(file);
+      EXPECT_FALSE(after.Granted()) << c.waited << ": the lock granted after the release";
+    }
+    OtherHolder freed(file);
+    EXPECT_TRUE(freed.Granted()) << c.waited << ": left held";
+  }
+}
+
+// A holder that lets go while the lock is waited for: it is granted.
+TEST(FileLock, ReleasedWithinTheWaitItIsGranted) {
+  const test_support::TempDir dir;
+  const Path file = Path(dir.File("config.ini"));
+  OtherHolder other(file);
+  ASSERT_TRUE(other.Granted());
+  std::thread release([&other] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    other.Release();
+  });
+  EXPECT_NO_THROW(const FileLock lock(file, std::chrono::minutes(1)));
+  release.join();
 }
 
 #ifndef _WIN32
@@ -49,13 +146,57 @@ TEST(FileLock, TakenAgainWithinTheProcessItIsHeldUntilTheOuterRelease) {
     const FileLock outer(file);
     EXPECT_FALSE(AnotherProcessGetsTheLock(dir.path()));
     {
-      const FileLock inner(file);
+      // Not waited for, nor refused: the process holds it.
+      const FileLock inner(file, std::chrono::milliseconds(0));
       const FileLock beside(Path(dir.File("other.ini")));
       EXPECT_FALSE(AnotherProcessGetsTheLock(dir.path()));
     }
     EXPECT_FALSE(AnotherProcessGetsTheLock(dir.path()));
   }
   EXPECT_TRUE(AnotherProcessGetsTheLock(dir.path()));
+}
+
+// Another process holds the folder's lock, as `flock <folder> sleep 30`
+// would: the refusal names it by its name and pid, from the system's list
+// of locks.
+TEST(FileLock, TheRefusalNamesTheProcessThatHoldsIt) {
+  const test_support::TempDir dir;
+  const Path file = Path(dir.File("config.ini"));
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    ::close(release[1]);
+    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    // Until the test lets go, or half a minute.
+    pollfd until{release[0], POLLIN, 0};
+    ::poll(&until, 1, 30000);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(byte, 1) << "the holder could not take the lock";
+  const std::string comm = test_support::ReadBytes("/proc/self/comm");
+  try {
+    const FileLock lock(file, std::chrono::milliseconds(100));
+    ADD_FAILURE() << "granted while another process holds it";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), "another program (" + comm.substr(0, comm.find('\n')) + ", pid " +
+                              std::to_string(holder) +
+                              ") holds the store folder's lock; waited 0.1 seconds for it");
+  }
+  ::close(release[1]);
+  int status = 0;
+  EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+  EXPECT_NO_THROW(const FileLock lock(file, std::chrono::milliseconds(0)));
 }
 #endif
 

@@ -1,5 +1,11 @@
 #include "qt/cmain/cmain.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -9,10 +15,12 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <chrono>
 #include <map>
 #include <string>
 
 #include "form/description.h"
+#include "platform/file_io.h"
 #include "qt/app/application.h"
 #include "qt/app/tests/modal_watch.h"
 #include "qt/cmain/bevel.h"
@@ -62,6 +70,50 @@ QString KeysLoadedOtherwise(const test_support::Values& expected) {
   }
   return keys.join(u' ');
 }
+
+// Another process that holds the lock on the folder `folder`, as `flock
+// <folder> sleep 30` would, from its making until its end (or for half a
+// minute at most).
+class LockHolder {
+ public:
+  explicit LockHolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    int ready[2];
+    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(release_[1]);
+      const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+      pollfd until{release_[0], POLLIN, 0};
+      ::poll(&until, 1, 30000);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release_[0]);
+    char byte = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+    ::close(ready[0]);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() { Release(); }
+
+  bool held() const { return held_; }
+  pid_t pid() const { return pid_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  int release_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
 
 // Types text the way a keyboard does, one key event per character.
 void Type(QWidget* widget, const QString& text) {
@@ -398,6 +450,39 @@ class CmainTest : public QObject {
     QCOMPARE(boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(Field("Edit_sjk"), QString("db"));
     QVERIFY(window_->isVisible());
+  }
+
+  // Another program holds the store folder's lock, as any user who may
+  // list the folder can: the save fails as a refused write does, once the
+  // lock's wait is over, and the window stays as it was; once the lock is
+  // released, the save goes through.
+  void lock_held_by_another_program() {
+    WriteFile(config_, GoodConfig());
+    const std::string before = ReadFile(config_);
+    Open();
+    window_->Edit_sjk->setText(QStringLiteral("db"));
+    LockHolder holder(dir_.path());
+    QVERIFY(holder.held());
+    const std::vector<Box> boxes = Save();
+    QCOMPARE(boxes.size(), 1u);
+    const QString comm = QString::fromStdString(test_support::ReadBytes("/proc/self/comm"));
+    QCOMPARE(boxes[0].text,
+             QString("Unable to write to ") + QDir::currentPath() +
+                 QString("/config.ini: another program (%1, pid %2) holds the store folder's "
+                         "lock; waited %3 seconds for it.")
+                     .arg(comm.trimmed())
+                     .arg(holder.pid())
+                     .arg(platform::kLockWait / std::chrono::seconds(1)));
+    QCOMPARE(boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(ReadFile(config_), before);
+    QCOMPARE(Field("Edit_sjk"), QString("db"));
+    QVERIFY(window_->isVisible());
+
+    holder.Release();
+    const std::vector<Box> saved = Save();
+    QCOMPARE(saved.size(), 1u);
+    QCOMPARE(saved[0].text, QString::fromUtf8("保存成功!"));
+    QCOMPARE(LoadedSettings().at("DATABASEL"), std::string("db"));
   }
 
   void tab_order_cycles() {
