@@ -100,9 +100,13 @@ for size in small large; do
   chown 65534:65534 "$shared/config.ini"
   chmod 0666 "$shared/config.ini"
   strace -f -qq -o /dev/null -e trace=write,fallocate -e inject=write:signal=KILL:when=2 \
-    setpriv --reuid=1234 --regid=1234 --clear-groups \
+    setpriv --reuid=1234 --regid=65534 --clear-groups \
     "$cli" --dir "$shared" set "UNITNAME=$long" >/dev/null 2>&1 && fail "the save was not killed"
   [ -e "$shared/.config.ini.journal" ] || fail "$size file: killed before its journal was made"
+  # The journal holds the password too: its saver's and the file's group's
+  # to read, no one else's.
+  [ "$(stat -c '%u %g %a' "$shared/.config.ini.journal")" = "1234 65534 640" ] ||
+    fail "the journal is $(stat -c '%u %g %a' "$shared/.config.ini.journal")"
   cmp -s "$shared/config.ini" "$work/old" ||
     fail "$size file: killed after the reservation, the file is no longer the old text"
   saver "$cli" --dir "$shared" set STORENAME=门店 >/dev/null 2>&1
