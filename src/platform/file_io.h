@@ -36,6 +36,14 @@ class FileError : public EIniFileException {
 // The reason given for a file that exists but is a FIFO, a device or a folder.
 inline constexpr std::string_view kNotARegularFile = "it is not a regular file";
 
+// The largest file the tool reads (and the most a journal holds): far more
+// than any config.ini, whose six values and a client's own lines take a
+// few kilobytes. A larger one, such as a sparse file of gigabytes that a
+// store's user made, is refused unread, with this reason.
+inline constexpr std::uint64_t kLargestFile = std::uint64_t{64} << 20;
+inline constexpr std::string_view kTooLarge =
+    "it is larger than 64 MiB, far more than any config.ini holds";
+
 [[noreturn]] void FailRead(const Path& path, std::string reason);
 [[noreturn]] void FailWrite(const Path& path, std::string reason);
 
@@ -100,8 +108,8 @@ class File {
 
 // The bytes of the file at `path`, or nothing when it does not exist.
 // Throws FileError ("Unable to read <path>: <reason>") when it exists but
-// cannot be read or is no regular file (a FIFO, a device, a folder):
-// nothing blocks on opening it.
+// cannot be read, is no regular file (a FIFO, a device, a folder), or is
+// larger than kLargestFile: nothing blocks on opening it.
 // `spare` bytes of room are kept behind the contents, for an edit that
 // grows them without moving them.
 std::optional<std::string> ReadFile(const File& file, std::size_t spare = 0);

@@ -349,7 +349,10 @@ bool WriteJournal(const File& file, const Place& place, int fd, const struct sta
 // journal either: there the rewrite goes on without one.
 void RewriteInPlace(const File& file, const Place& place, std::string_view contents) {
   const Path& path = file.path();
-  Fd fd(::openat(place.folder.get(), place.name.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
+  // Not blocking: a lease its owner holds on the file must not hang the
+  // save.
+  Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                 O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.valid()) FailWriteCode(path, errno);
   struct stat old {};
   if (::fstat(fd.get(), &old) != 0) FailWriteCode(path, errno);
@@ -454,6 +457,7 @@ std::optional<std::string> ReadFile(const File& file, std::size_t spare) {
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) FailRead(path, Reason(errno));
   if (!S_ISREG(st.st_mode)) FailRead(path, std::string(kNotARegularFile));
+  if (static_cast<std::uint64_t>(st.st_size) > kLargestFile) FailRead(path, std::string(kTooLarge));
   // In pieces, each appended to room reserved for the whole file: a string
   // made its size first would be zero-filled before the read overwrote it.
   // The size is a guess (the file may grow or shrink meanwhile); the read
@@ -472,6 +476,8 @@ std::optional<std::string> ReadFile(const File& file, std::size_t spare) {
       FailRead(path, Reason(errno));
     }
     contents.append(buffer, static_cast<std::size_t>(n));
+    // Grown while it was read.
+    if (contents.size() > kLargestFile) FailRead(path, std::string(kTooLarge));
   }
   return contents;
 }

@@ -337,6 +337,9 @@ std::optional<std::string> ReadFile(const File& given, std::size_t spare) {
   std::string contents;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(file.get(), &size) != 0) {
+    if (static_cast<std::uint64_t>(size.QuadPart) > kLargestFile) {
+      FailRead(path, std::string(kTooLarge));
+    }
     contents.reserve(static_cast<std::size_t>(size.QuadPart) + spare);
   }
   char buffer[65536];
@@ -347,6 +350,8 @@ std::optional<std::string> ReadFile(const File& given, std::size_t spare) {
     }
     if (read == 0) break;
     contents.append(buffer, read);
+    // Grown while it was read.
+    if (contents.size() > kLargestFile) FailRead(path, std::string(kTooLarge));
   }
   return contents;
 }

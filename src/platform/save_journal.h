@@ -24,7 +24,7 @@ Path::string_type Name(const Path& file_name);
 // The most contents a journal holds: far more than any config.ini. A
 // larger rewrite goes on without one, and a larger journal is no journal
 // of this tool's.
-inline constexpr std::size_t kMaxContents = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxContents = static_cast<std::size_t>(kLargestFile);
 // The longest first line a journal of kMaxContents has.
 std::size_t MaxHeaderSize();
 

@@ -344,8 +344,9 @@ TEST_F(Cli, AFailureOfItsOwnIsToldInTheToolsWords) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer's shadow memory needs more than the limit leaves";
 #endif
+  // Below the largest file a read takes, above what the limit leaves.
   WriteBytes(dir_.File("config.ini"),
-             "[server]\r\nDATABASEL=" + std::string(96 << 20, 'x') + "\r\n");
+             "[server]\r\nDATABASEL=" + std::string(60 << 20, 'x') + "\r\n");
   const Result r = cli::testing::Run(
       "/bin/sh", {"-c", std::string("ulimit -v 65536; exec '") + STORECONFIG_CLI + "' show"});
   EXPECT_EQ(r.code, 1);

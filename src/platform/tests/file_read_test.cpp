@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,23 @@ TEST(ReadFile, GivesTheWholeFileWithRoomBehindIt) {
     }
   }
   EXPECT_EQ(ReadFile(File(dir.File("missing.ini"))), std::nullopt);
+}
+
+// A sparse file of gigabytes (truncate -s 4G config.ini, as any user may
+// make one in a folder of theirs) is refused unread, not read into memory.
+TEST(ReadFile, AFileLargerThanAnyConfigIniIsRefusedUnread) {
+  const test_support::TempDir dir;
+  const std::string path = dir.File("config.ini");
+  test_support::WriteBytes(path, "[server]\r\n");
+  std::filesystem::resize_file(path, std::uintmax_t{4} << 30);
+  try {
+    ReadFile(File(Path(path)));
+    ADD_FAILURE() << "read";
+  } catch (const FileError& e) {
+    EXPECT_EQ(e.reason(), kTooLarge);
+  }
+  std::filesystem::resize_file(path, kLargestFile);
+  EXPECT_EQ(ReadFile(File(Path(path)))->size(), kLargestFile);
 }
 
 }  // namespace
