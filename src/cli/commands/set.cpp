@@ -130,8 +130,10 @@ SetRequest ReadSetRequest(const SetOptions& options) {
 void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
                      const SetOutcome& outcome, bool force) {
   // Only the keys given, and of those only the ones that change; the owner
-  // and the mode under the same lock, on the file the values went into.
+  // and the mode under the same lock, on the file the values went into, and
+  // a file that may not be given them refused before any value is written.
   const platform::FileLock lock(file, request.wait);
+  CheckOwnership(file, request.ownership);
   const std::vector<std::string_view> written =
       settings::SetSettings(file, request.values, dry_run, force);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {

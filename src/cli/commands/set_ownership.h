@@ -26,6 +26,13 @@ void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options);
 // is written; throws UsageError.
 platform::Ownership WantedOwnership(const OwnershipOptions& options);
 
+// Refuses, before anything is written, a file that could not be given what
+// `wanted` names (one behind a link, or with a second name elsewhere, which
+// a store's user could have made of another user's file, for root to copy
+// with an edit and give away); nothing where nothing is asked. Throws
+// FileError.
+void CheckOwnership(const platform::File& file, const platform::Ownership& wanted);
+
 // Gives `file` what `wanted` names (with `dry_run`, nothing) and tells
 // `outcome` of the owner, the group and the mode, each where asked, whether
 // it changed.

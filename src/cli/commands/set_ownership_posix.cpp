@@ -47,6 +47,10 @@ platform::Ownership WantedOwnership(const OwnershipOptions& options) {
   return wanted;
 }
 
+void CheckOwnership(const platform::File& file, const platform::Ownership& wanted) {
+  if (wanted.owner || wanted.group || wanted.mode) platform::ApplyOwnership(file, wanted, true);
+}
+
 void GiveOwnership(const platform::File& file, const platform::Ownership& wanted, bool dry_run,
                    const std::function<void(std::string_view what, bool changed)>& outcome) {
   const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, dry_run);

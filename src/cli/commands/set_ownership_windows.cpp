@@ -6,6 +6,8 @@ void AddOwnershipOptions(CLI::App& /*set*/, OwnershipOptions& /*options*/) {}
 
 platform::Ownership WantedOwnership(const OwnershipOptions& /*options*/) { return {}; }
 
+void CheckOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/) {}
+
 void GiveOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/,
                    bool /*dry_run*/,
                    const std::function<void(std::string_view, bool)>& /*outcome*/) {}

@@ -147,4 +147,29 @@ if "$cli" --dir "$owned" set --owner nobody UNITNAME=a >/dev/null 2>"$work/tool.
 fi
 grep -q "hard links" "$work/tool.log" || fail "the refusal of a file with a second name"
 [ "$(stat -c '%U %a' "$root_dir/linked.ini")" = "root 600" ] || fail "root's linked file was given away"
+# The same where the set changes a value too, or only tells what it
+# would do: refused before anything is written, and no copy of root's
+# file, with its secret and the edit, is given to anyone.
+printf 'root:secret\n[unitsinfo]\nUNITNAME=a\n' >"$root_dir/secret.ini"
+chmod 0600 "$root_dir/secret.ini"
+for command in "set --owner 65534 UNITNAME=x" "set --dry-run --owner 65534 UNITNAME=x" \
+  "set --mode 0644 UNITNAME=x" "apply --group 65534 UNITNAME=x"; do
+  rm -rf "$owned" && mkdir "$owned"
+  ln "$root_dir/secret.ini" "$owned/config.ini"
+  # shellcheck disable=SC2086
+  if "$cli" --dir "$owned" $command >"$work/out" 2>"$work/tool.log"; then
+    fail "$command on a file with a second name succeeded"
+  fi
+  grep -q "hard links" "$work/tool.log" || fail "$command: the refusal of a file with a second name"
+  grep -qE '^changed|"changed":\["' "$work/out" && fail "$command told of a change it did not make"
+  [ "$owned/config.ini" -ef "$root_dir/secret.ini" ] || fail "$command replaced config.ini"
+  [ "$(ls -A "$owned")" = config.ini ] || fail "$command left $(ls -A "$owned") in the folder"
+  [ "$(stat -c '%U %a %h' "$root_dir/secret.ini")" = "root 600 2" ] ||
+    fail "$command changed root's file: $(stat -c '%U %a %h' "$root_dir/secret.ini")"
+  [ "$(cat "$root_dir/secret.ini")" = "$(printf 'root:secret\n[unitsinfo]\nUNITNAME=a')" ] ||
+    fail "$command wrote into root's file"
+  if find "$work" -user 65534 -type f -exec grep -l secret {} + | grep -q .; then
+    fail "$command gave the store's user a copy of root's file"
+  fi
+done
 echo "ok: shared folders, owner and mode"
