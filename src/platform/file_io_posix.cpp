@@ -23,6 +23,7 @@
 #include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/ownership.h"
 #include "platform/place_posix.h"
 #include "platform/save_journal.h"
 
@@ -253,6 +254,21 @@ bool FolderTakesReplacement(const Place& place, const struct stat& folder, const
     return false;
   }
   return true;
+}
+
+// Before a rewrite in place: the file itself given the owner, group and
+// mode asked, so that a refusal leaves it as it was; not a mode that would
+// take this process's own writing away (where it is not root), which is
+// left to be given after the rewrite.
+void GiveBeforeRewrite(const Place& place, SaveOwnership& ownership, const Path& path) {
+  const std::optional<std::uint32_t>& mode = ownership.wanted.mode;
+  if (::geteuid() != 0 && mode && (*mode & S_IWUSR) == 0) return;
+  const Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid() || !detail::GiveOpenFile(fd.get(), ownership.wanted, false, ownership.changed)) {
+    FailWriteCode(path, errno);
+  }
+  ownership.given = true;
 }
 
 // Whether this process may give a file of its own the group `gid`.
@@ -535,9 +551,10 @@ bool ReadableByEveryone(const File& file) {
   return false;
 }
 
-void ReplaceFile(const File& file, std::string_view contents) {
+void ReplaceFile(const File& file, std::string_view contents, SaveOwnership* ownership) {
   const Path& path = file.path();
   const SavePlan plan = PlanSave(file);
+  if (plan.in_place && ownership != nullptr) GiveBeforeRewrite(file.place(), *ownership, path);
   const Place& place = file.place();
   if (plan.in_place) return RewriteInPlace(file, place, contents);
 
@@ -570,6 +587,11 @@ void ReplaceFile(const File& file, std::string_view contents) {
     ok = ok && step(::fchmod(fd.get(), plan.old.st_mode & 07777) == 0);
   } else if (ok) {
     ok = step(SettleNewFile(fd.get(), plan.folder));
+  }
+  // What is asked beyond what it keeps, before it stands for the file.
+  if (ok && ownership != nullptr) {
+    ok = step(detail::GiveOpenFile(fd.get(), ownership->wanted, false, ownership->changed));
+    ownership->given = ok;
   }
   ok = ok && step(::fsync(fd.get()) == 0);
   ok = step(fd.Close()) && ok;

@@ -33,10 +33,12 @@ platform::Ownership WantedOwnership(const OwnershipOptions& options);
 // FileError.
 void CheckOwnership(const platform::File& file, const platform::Ownership& wanted);
 
-// Gives `file` what `wanted` names (with `dry_run`, nothing) and tells
-// `outcome` of the owner, the group and the mode, each where asked, whether
-// it changed.
-void GiveOwnership(const platform::File& file, const platform::Ownership& wanted, bool dry_run,
+// Gives `file` what `ownership.wanted` names, unless the save gave it
+// already (`ownership.given`; with `dry_run`, nothing), and tells `outcome`
+// of the owner, the group and the mode, each where asked, whether it
+// changed.
+void GiveOwnership(const platform::File& file, const platform::SaveOwnership& ownership,
+                   bool dry_run,
                    const std::function<void(std::string_view what, bool changed)>& outcome);
 
 }  // namespace storeconfig::cli

@@ -8,7 +8,7 @@ platform::Ownership WantedOwnership(const OwnershipOptions& /*options*/) { retur
 
 void CheckOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/) {}
 
-void GiveOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/,
+void GiveOwnership(const platform::File& /*file*/, const platform::SaveOwnership& /*ownership*/,
                    bool /*dry_run*/,
                    const std::function<void(std::string_view, bool)>& /*outcome*/) {}
 

@@ -172,4 +172,36 @@ for command in "set --owner 65534 UNITNAME=x" "set --dry-run --owner 65534 UNITN
     fail "$command gave the store's user a copy of root's file"
   fi
 done
+# A user's own set that asks for what the user may not give (a group the
+# user is not in, root as the owner) fails with config.ini as it was, byte
+# for byte, where the folder takes a new file (the user's folder) and where
+# the file is rewritten in place (root's folder); what the user may give
+# goes with the values, told as before.
+mine=$work/mine
+for folder_owner in 65534 0; do
+  rm -rf "$mine" && mkdir "$mine"
+  chown "$folder_owner:$folder_owner" "$mine"
+  printf '[unitsinfo]\r\nUNITNAME=a\r\n' >"$mine/config.ini"
+  chown 65534:65534 "$mine/config.ini"
+  chmod 0644 "$mine/config.ini"
+  cp -p "$mine/config.ini" "$work/before"
+  for asked in "--group 0" "--owner 0" "--mode 0600 --group 0"; do
+    # shellcheck disable=SC2086
+    if as_user "$cli" --dir "$mine" set $asked UNITNAME=b >"$work/out" 2>"$work/tool.log"; then
+      fail "the user's set $asked in a folder of user $folder_owner succeeded"
+    fi
+    cmp -s "$work/before" "$mine/config.ini" ||
+      fail "the user's failed set $asked in a folder of user $folder_owner changed config.ini"
+    [ "$(stat -c '%U %G %a' "$mine/config.ini")" = "nobody nogroup 644" ] ||
+      fail "the user's failed set $asked: $(stat -c '%U %G %a' "$mine/config.ini")"
+    [ "$(ls -A "$mine")" = config.ini ] || fail "the user's failed set $asked left $(ls -A "$mine")"
+  done
+  as_user "$cli" --dir "$mine" set --group 65534 --mode 0600 UNITNAME=b >"$work/out" \
+    2>"$work/tool.log" || fail "the user's set --mode in a folder of user $folder_owner"
+  printf 'changed   UNITNAME\nunchanged group\nchanged   mode\n' | diff - "$work/out" >&2 ||
+    fail "the user's set --mode: its lines"
+  [ "$(stat -c '%U %G %a' "$mine/config.ini")" = "nobody nogroup 600" ] ||
+    fail "the user's set --mode: $(stat -c '%U %G %a' "$mine/config.ini")"
+  [ "$(as_user "$cli" --dir "$mine" get UNITNAME)" = b ] || fail "the user's set --mode: its value"
+done
 echo "ok: shared folders, owner and mode"
