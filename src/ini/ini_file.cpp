@@ -121,16 +121,16 @@ bool IniEdit::Holds(std::string_view section, std::string_view key) const {
   return FindAsStored(text_, kind_, section, key).has_value();
 }
 
-void IniEdit::Commit() {
+void IniEdit::Commit(platform::SaveOwnership* ownership) {
   if (kind_ == encodings::file_encoding::Kind::kCodePage936) {
-    platform::ReplaceFile(file_, text_);
+    platform::ReplaceFile(file_, text_, ownership);
     return;
   }
   std::string bytes(encodings::file_encoding::Mark(kind_));
   bytes += kind_ == encodings::file_encoding::Kind::kUtf16Le
                ? encodings::file_encoding::Utf8ToUtf16Le(text_)
                : text_;
-  platform::ReplaceFile(file_, bytes);
+  platform::ReplaceFile(file_, bytes, ownership);
 }
 
 }  // namespace storeconfig::ini

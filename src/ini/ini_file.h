@@ -81,8 +81,10 @@ class IniEdit {
   encodings::file_encoding::Kind Encoding() const { return kind_; }
   const std::string& Text() const { return text_; }
 
-  // Replaces the file with the edited text, durably.
-  void Commit();
+  // Replaces the file with the edited text, durably; with `ownership`,
+  // giving the new file the owner, group and mode it names as it does (see
+  // platform::ReplaceFile).
+  void Commit(platform::SaveOwnership* ownership = nullptr);
 
  private:
   platform::File file_;

@@ -58,6 +58,8 @@ struct HeldFolder;
 struct Place;
 }  // namespace detail
 
+struct SaveOwnership;  // platform/ownership.h
+
 // A folder held open (on Linux, by a descriptor): its path is looked up
 // once, one name at a time under the link rule above, and what is done in
 // it later is done in that very folder, however its path is renamed or
@@ -150,7 +152,12 @@ void CheckWritable(const File& file);
 // off, and removed once the file is whole and flushed.
 // Throws FileError ("Unable to write to <path>: <reason>") on failure, leaving
 // the old file untouched (but for the in-place case) and no temporary file.
-void ReplaceFile(const File& file, std::string_view contents);
+// With `ownership` (Linux), the new file takes the owner, group and mode it
+// names before it takes the old one's place, and a file rewritten in place
+// before the rewrite (but a mode that would take this process's own
+// writing away), so that a refusal leaves the old file as it was;
+// `ownership->given` says whether they were given.
+void ReplaceFile(const File& file, std::string_view contents, SaveOwnership* ownership = nullptr);
 
 // How long a FileLock waits for the lock that another process holds.
 inline constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(5);

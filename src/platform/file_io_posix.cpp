@@ -23,6 +23,7 @@
 #include "platform/current_directory.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/ownership.h"
 #include "platform/place_posix.h"
 #include "platform/save_journal.h"
 
@@ -76,8 +77,11 @@ constexpr int kMaxLinks = 40;
 // followed only where root or this process's user owns it, the rule the
 // kernel applies in shared folders, and each link is read from the very
 // entry whose owner was checked. Every folder on the way is entered by its
-// descriptor, so no name is looked up twice. `shown` is the path as
-// messages quote it, `above` the text of the folder `start` names there.
+// descriptor, so no name is looked up twice. ".." goes back to the folder
+// the walk came from, still held, however the folder it leaves has been
+// moved meanwhile; only above the first folder held (or at the root) is it
+// the system's. `shown` is the path as messages quote it, `above` the text
+// of the folder `start` names there.
 Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
              const std::string& above) {
   Place place;
@@ -88,6 +92,8 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
     return place;
   }
   std::string walked = absolute ? "/" : above;
+  // The folders the walk went down from, in order, `folder` below the last.
+  std::vector<Fd> parents;
   std::deque<std::string> names = Names(path);
   if (names.empty()) names.push_back(".");
   // The path's own names are at the back; a link's go in front of them.
@@ -96,14 +102,33 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
   for (;;) {
     std::string name = std::move(names.front());
     names.pop_front();
+    bool own_last = false;
     if (names.size() < own) {
       own = names.size();
-      if (own == 0) {
-        place.named_folder = Duplicate(folder);
-        place.named = name;
-      }
+      own_last = own == 0;
     }
     const bool last = names.empty();
+    if (name == "..") {
+      Fd parent;
+      if (parents.empty()) {
+        parent = Fd(::openat(folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      } else {
+        parent = std::move(parents.back());
+        parents.pop_back();
+      }
+      if (!parent.valid()) {
+        place.error = errno;
+        return place;
+      }
+      folder = std::move(parent);
+      walked = Joined(walked, name);
+      if (!last) continue;
+      name = ".";  // the folder itself, where the path ends there
+    }
+    if (own_last) {
+      place.named_folder = Duplicate(folder);
+      place.named = name;
+    }
     if (name == "." && !last) continue;
     const std::string here = name == "." ? walked : Joined(walked, name);
     Fd entry(::openat(folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -139,6 +164,7 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
       if (more.empty() || (last && target.ends_with('/'))) more.push_back(".");
       names.insert(names.begin(), more.begin(), more.end());
       if (target.starts_with('/')) {
+        parents.clear();
         folder = OpenRoot();
         walked = "/";
         if (!folder.valid()) {
@@ -157,6 +183,7 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
       place.error = ENOTDIR;
       return place;
     }
+    parents.push_back(std::move(folder));
     folder = std::move(entry);
     walked = here;
   }
@@ -227,6 +254,21 @@ bool FolderTakesReplacement(const Place& place, const struct stat& folder, const
     return false;
   }
   return true;
+}
+
+// Before a rewrite in place: the file itself given the owner, group and
+// mode asked, so that a refusal leaves it as it was; not a mode that would
+// take this process's own writing away (where it is not root), which is
+// left to be given after the rewrite.
+void GiveBeforeRewrite(const Place& place, SaveOwnership& ownership, const Path& path) {
+  const std::optional<std::uint32_t>& mode = ownership.wanted.mode;
+  if (::geteuid() != 0 && mode && (*mode & S_IWUSR) == 0) return;
+  const Fd fd(::openat(place.folder.get(), place.name.c_str(),
+                       O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.valid() || !detail::GiveOpenFile(fd.get(), ownership.wanted, false, ownership.changed)) {
+    FailWriteCode(path, errno);
+  }
+  ownership.given = true;
 }
 
 // Whether this process may give a file of its own the group `gid`.
@@ -515,9 +557,10 @@ bool ReadableByEveryone(const File& file) {
   return false;
 }
 
-void ReplaceFile(const File& file, std::string_view contents) {
+void ReplaceFile(const File& file, std::string_view contents, SaveOwnership* ownership) {
   const Path& path = file.path();
   const SavePlan plan = PlanSave(file);
+  if (plan.in_place && ownership != nullptr) GiveBeforeRewrite(file.place(), *ownership, path);
   const Place& place = file.place();
   if (plan.in_place) return RewriteInPlace(file, place, contents);
 
@@ -550,6 +593,11 @@ void ReplaceFile(const File& file, std::string_view contents) {
     ok = ok && step(::fchmod(fd.get(), plan.old.st_mode & 07777) == 0);
   } else if (ok) {
     ok = step(SettleNewFile(fd.get(), plan.folder));
+  }
+  // What is asked beyond what it keeps, before it stands for the file.
+  if (ok && ownership != nullptr) {
+    ok = step(detail::GiveOpenFile(fd.get(), ownership->wanted, false, ownership->changed));
+    ownership->given = ok;
   }
   ok = ok && step(::fsync(fd.get()) == 0);
   ok = step(fd.Close()) && ok;

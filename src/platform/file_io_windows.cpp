@@ -370,7 +370,7 @@ void CheckWritable(const File& file) {
   if (!probe.valid()) FailWriteCode(path, GetLastError());
 }
 
-void ReplaceFile(const File& given, std::string_view contents) {
+void ReplaceFile(const File& given, std::string_view contents, SaveOwnership* /*ownership*/) {
   const Path& path = given.path();
   CheckWritable(given);
   const DWORD attributes = AttributesOf(path);

@@ -14,6 +14,8 @@ struct Ownership {
   std::optional<std::uint32_t> owner;  // a user id
   std::optional<std::uint32_t> group;  // a group id
   std::optional<std::uint32_t> mode;   // permission bits, 07777 at most
+  // Whether any of the three is asked.
+  bool any() const { return owner || group || mode; }
 };
 
 // The id of the user or the group `name` names (its name, or its number),
@@ -36,5 +38,24 @@ struct OwnershipChanged {
 // tells what it would change (all of it, where the file is not there yet).
 // Throws FileError ("Unable to write to <path>: <reason>").
 OwnershipChanged ApplyOwnership(const File& file, const Ownership& wanted, bool dry_run);
+
+// The owner, group and mode a save gives the file it writes (ReplaceFile),
+// and what the save did of them.
+struct SaveOwnership {
+  Ownership wanted;
+  // Whether the save gave them; where it did not, they are the caller's
+  // to give after it (ApplyOwnership).
+  bool given = false;
+  // Which of the three the save changed, against what the file it wrote
+  // would have had without them.
+  OwnershipChanged changed;
+};
+
+namespace detail {
+// What ApplyOwnership does to the file, on the open file `fd`: `changed`
+// says which of the three differ from what it has, and unless `dry_run`
+// they are given. false, with errno, where the system refuses.
+bool GiveOpenFile(int fd, const Ownership& wanted, bool dry_run, OwnershipChanged& changed);
+}  // namespace detail
 
 }  // namespace storeconfig::platform

@@ -95,23 +95,28 @@ OwnershipChanged ApplyOwnership(const File& file, const Ownership& wanted, bool 
                         "to no one");
   }
   OwnershipChanged changed;
+  if (!detail::GiveOpenFile(fd.get(), wanted, dry_run, changed)) FailWrite(path, Reason(errno));
+  if (!dry_run && ::fsync(fd.get()) != 0) FailWrite(path, Reason(errno));
+  return changed;
+}
+
+bool detail::GiveOpenFile(int fd, const Ownership& wanted, bool dry_run,
+                          OwnershipChanged& changed) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
   changed.owner = wanted.owner && *wanted.owner != st.st_uid;
   changed.group = wanted.group && *wanted.group != st.st_gid;
   changed.mode = wanted.mode && *wanted.mode != (st.st_mode & 07777);
-  if (dry_run) return changed;
+  if (dry_run) return true;
   if ((changed.owner || changed.group) &&
-      ::fchown(fd.get(), changed.owner ? *wanted.owner : static_cast<uid_t>(-1),
+      ::fchown(fd, changed.owner ? *wanted.owner : static_cast<uid_t>(-1),
                changed.group ? *wanted.group : static_cast<gid_t>(-1)) != 0) {
-    FailWrite(path, Reason(errno));
+    return false;
   }
   // A change of owner clears the set-ID bits: the mode is given after it,
   // and again where the owner's change took bits that were asked for.
   const bool mode_after_chown = wanted.mode && (changed.owner || changed.group);
-  if ((changed.mode || mode_after_chown) && ::fchmod(fd.get(), *wanted.mode) != 0) {
-    FailWrite(path, Reason(errno));
-  }
-  if (::fsync(fd.get()) != 0) FailWrite(path, Reason(errno));
-  return changed;
+  return !(changed.mode || mode_after_chown) || ::fchmod(fd, *wanted.mode) == 0;
 }
 
 }  // namespace storeconfig::platform

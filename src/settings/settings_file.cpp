@@ -103,7 +103,7 @@ std::string StoredForm(const SettingInfo& setting, const std::string& trimmed) {
 
 std::vector<std::string_view> SetSettings(
     const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
-    bool dry_run, bool force) {
+    bool dry_run, bool force, platform::SaveOwnership* ownership) {
   const platform::FileLock lock(file);
   // What changes, decided on one read: for a change, the edit's own, so
   // that the file is read once and held once.
@@ -155,7 +155,7 @@ std::vector<std::string_view> SetSettings(
     edit.WriteString(setting->section, setting->key, StoredForm(*setting, text));
     written.push_back(setting->key);
   }
-  edit.Commit();
+  edit.Commit(ownership);
   return written;
 }
 

@@ -100,9 +100,13 @@ void SaveSettings(const platform::File& file, const Provider& provider);
 // is a section or a key: a disk's garbage, another program's output) is
 // someone's to look at: unless `force`, it is refused with NoIniText and
 // left as it is, since the values would only be added behind its bytes.
+//
+// With `ownership`, the file written takes the owner, group and mode it
+// names with the values (see platform::ReplaceFile); where nothing is
+// written, nothing is given.
 std::vector<std::string_view> SetSettings(
     const platform::File& file, const std::map<std::string, std::string, std::less<>>& values,
-    bool dry_run = false, bool force = false);
+    bool dry_run = false, bool force = false, platform::SaveOwnership* ownership = nullptr);
 
 // A file SetSettings leaves as it is: "<file> is no INI text (<why>) and was
 // left as it is".

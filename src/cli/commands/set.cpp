@@ -21,6 +21,7 @@
 #include "ini/ini_text.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/ownership.h"
 #include "settings/location.h"
 #include "settings/settings_file.h"
 
@@ -130,15 +131,22 @@ SetRequest ReadSetRequest(const SetOptions& options) {
 void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
                      const SetOutcome& outcome, bool force) {
   // Only the keys given, and of those only the ones that change; the owner
-  // and the mode under the same lock, on the file the values went into.
+  // and the mode under the same lock, on the file the values went into, and
+  // a file that may not be given them refused before any value is written.
+  // The new file takes them before it replaces the old one, so that a
+  // refusal leaves the old file whole.
   const platform::FileLock lock(file, request.wait);
+  CheckOwnership(file, request.ownership);
+  platform::SaveOwnership ownership;
+  ownership.wanted = request.ownership;
   const std::vector<std::string_view> written =
-      settings::SetSettings(file, request.values, dry_run, force);
+      settings::SetSettings(file, request.values, dry_run, force,
+                            request.ownership.any() && !dry_run ? &ownership : nullptr);
   for (const settings::SettingInfo& setting : settings::kSettingTable) {
     if (request.values.count(setting.key) == 0) continue;
     outcome(setting.key, std::find(written.begin(), written.end(), setting.key) != written.end());
   }
-  GiveOwnership(file, request.ownership, dry_run, outcome);
+  GiveOwnership(file, ownership, dry_run, outcome);
 }
 
 std::string OutcomeLine(std::string_view what, bool changed) {

@@ -26,10 +26,19 @@ void AddOwnershipOptions(CLI::App& set, OwnershipOptions& options);
 // is written; throws UsageError.
 platform::Ownership WantedOwnership(const OwnershipOptions& options);
 
-// Gives `file` what `wanted` names (with `dry_run`, nothing) and tells
-// `outcome` of the owner, the group and the mode, each where asked, whether
-// it changed.
-void GiveOwnership(const platform::File& file, const platform::Ownership& wanted, bool dry_run,
+// Refuses, before anything is written, a file that could not be given what
+// `wanted` names (one behind a link, or with a second name elsewhere, which
+// a store's user could have made of another user's file, for root to copy
+// with an edit and give away); nothing where nothing is asked. Throws
+// FileError.
+void CheckOwnership(const platform::File& file, const platform::Ownership& wanted);
+
+// Gives `file` what `ownership.wanted` names, unless the save gave it
+// already (`ownership.given`; with `dry_run`, nothing), and tells `outcome`
+// of the owner, the group and the mode, each where asked, whether it
+// changed.
+void GiveOwnership(const platform::File& file, const platform::SaveOwnership& ownership,
+                   bool dry_run,
                    const std::function<void(std::string_view what, bool changed)>& outcome);
 
 }  // namespace storeconfig::cli

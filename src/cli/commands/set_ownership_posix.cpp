@@ -47,9 +47,16 @@ platform::Ownership WantedOwnership(const OwnershipOptions& options) {
   return wanted;
 }
 
-void GiveOwnership(const platform::File& file, const platform::Ownership& wanted, bool dry_run,
+void CheckOwnership(const platform::File& file, const platform::Ownership& wanted) {
+  if (wanted.any()) platform::ApplyOwnership(file, wanted, true);
+}
+
+void GiveOwnership(const platform::File& file, const platform::SaveOwnership& ownership,
+                   bool dry_run,
                    const std::function<void(std::string_view what, bool changed)>& outcome) {
-  const platform::OwnershipChanged given = platform::ApplyOwnership(file, wanted, dry_run);
+  const platform::Ownership& wanted = ownership.wanted;
+  const platform::OwnershipChanged given =
+      ownership.given ? ownership.changed : platform::ApplyOwnership(file, wanted, dry_run);
   if (wanted.owner) outcome("owner", given.owner);
   if (wanted.group) outcome("group", given.group);
   if (wanted.mode) outcome("mode", given.mode);

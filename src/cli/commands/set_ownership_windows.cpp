@@ -6,7 +6,9 @@ void AddOwnershipOptions(CLI::App& /*set*/, OwnershipOptions& /*options*/) {}
 
 platform::Ownership WantedOwnership(const OwnershipOptions& /*options*/) { return {}; }
 
-void GiveOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/,
+void CheckOwnership(const platform::File& /*file*/, const platform::Ownership& /*wanted*/) {}
+
+void GiveOwnership(const platform::File& /*file*/, const platform::SaveOwnership& /*ownership*/,
                    bool /*dry_run*/,
                    const std::function<void(std::string_view, bool)>& /*outcome*/) {}
 

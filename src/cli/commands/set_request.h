@@ -49,7 +49,9 @@ using SetOutcome = std::function<void(std::string_view what, bool changed)>;
 // Writes the request into `file` under its lock, waited for as the request
 // says (with `dry_run`, nothing), telling `outcome` of each part as it is
 // done. A failure is raised at the part where it occurs: the values are
-// written all or none, before the owner, the group and the mode.
+// written all or none, before the owner, the group and the mode; a file
+// that may not be given those (see CheckOwnership) is refused before
+// anything, with `dry_run` too.
 // A file that is no INI text is refused (settings::NoIniText) unless `force`.
 void WriteSetRequest(const platform::File& file, const SetRequest& request, bool dry_run,
                      const SetOutcome& outcome, bool force = false);

@@ -147,4 +147,61 @@ if "$cli" --dir "$owned" set --owner nobody UNITNAME=a >/dev/null 2>"$work/tool.
 fi
 grep -q "hard links" "$work/tool.log" || fail "the refusal of a file with a second name"
 [ "$(stat -c '%U %a' "$root_dir/linked.ini")" = "root 600" ] || fail "root's linked file was given away"
+# The same where the set changes a value too, or only tells what it
+# would do: refused before anything is written, and no copy of root's
+# file, with its secret and the edit, is given to anyone.
+printf 'root:secret\n[unitsinfo]\nUNITNAME=a\n' >"$root_dir/secret.ini"
+chmod 0600 "$root_dir/secret.ini"
+for command in "set --owner 65534 UNITNAME=x" "set --dry-run --owner 65534 UNITNAME=x" \
+  "set --mode 0644 UNITNAME=x" "apply --group 65534 UNITNAME=x"; do
+  rm -rf "$owned" && mkdir "$owned"
+  ln "$root_dir/secret.ini" "$owned/config.ini"
+  # shellcheck disable=SC2086
+  if "$cli" --dir "$owned" $command >"$work/out" 2>"$work/tool.log"; then
+    fail "$command on a file with a second name succeeded"
+  fi
+  grep -q "hard links" "$work/tool.log" || fail "$command: the refusal of a file with a second name"
+  grep -qE '^changed|"changed":\["' "$work/out" && fail "$command told of a change it did not make"
+  [ "$owned/config.ini" -ef "$root_dir/secret.ini" ] || fail "$command replaced config.ini"
+  [ "$(ls -A "$owned")" = config.ini ] || fail "$command left $(ls -A "$owned") in the folder"
+  [ "$(stat -c '%U %a %h' "$root_dir/secret.ini")" = "root 600 2" ] ||
+    fail "$command changed root's file: $(stat -c '%U %a %h' "$root_dir/secret.ini")"
+  [ "$(cat "$root_dir/secret.ini")" = "$(printf 'root:secret\n[unitsinfo]\nUNITNAME=a')" ] ||
+    fail "$command wrote into root's file"
+  if find "$work" -user 65534 -type f -exec grep -l secret {} + | grep -q .; then
+    fail "$command gave the store's user a copy of root's file"
+  fi
+done
+# A user's own set that asks for what the user may not give (a group the
+# user is not in, root as the owner) fails with config.ini as it was, byte
+# for byte, where the folder takes a new file (the user's folder) and where
+# the file is rewritten in place (root's folder); what the user may give
+# goes with the values, told as before.
+mine=$work/mine
+for folder_owner in 65534 0; do
+  rm -rf "$mine" && mkdir "$mine"
+  chown "$folder_owner:$folder_owner" "$mine"
+  printf '[unitsinfo]\r\nUNITNAME=a\r\n' >"$mine/config.ini"
+  chown 65534:65534 "$mine/config.ini"
+  chmod 0644 "$mine/config.ini"
+  cp -p "$mine/config.ini" "$work/before"
+  for asked in "--group 0" "--owner 0" "--mode 0600 --group 0"; do
+    # shellcheck disable=SC2086
+    if as_user "$cli" --dir "$mine" set $asked UNITNAME=b >"$work/out" 2>"$work/tool.log"; then
+      fail "the user's set $asked in a folder of user $folder_owner succeeded"
+    fi
+    cmp -s "$work/before" "$mine/config.ini" ||
+      fail "the user's failed set $asked in a folder of user $folder_owner changed config.ini"
+    [ "$(stat -c '%U %G %a' "$mine/config.ini")" = "nobody nogroup 644" ] ||
+      fail "the user's failed set $asked: $(stat -c '%U %G %a' "$mine/config.ini")"
+    [ "$(ls -A "$mine")" = config.ini ] || fail "the user's failed set $asked left $(ls -A "$mine")"
+  done
+  as_user "$cli" --dir "$mine" set --group 65534 --mode 0600 UNITNAME=b >"$work/out" \
+    2>"$work/tool.log" || fail "the user's set --mode in a folder of user $folder_owner"
+  printf 'changed   UNITNAME\nunchanged group\nchanged   mode\n' | diff - "$work/out" >&2 ||
+    fail "the user's set --mode: its lines"
+  [ "$(stat -c '%U %G %a' "$mine/config.ini")" = "nobody nogroup 600" ] ||
+    fail "the user's set --mode: $(stat -c '%U %G %a' "$mine/config.ini")"
+  [ "$(as_user "$cli" --dir "$mine" get UNITNAME)" = b ] || fail "the user's set --mode: its value"
+done
 echo "ok: shared folders, owner and mode"
