@@ -90,18 +90,33 @@ for size in small large; do
   done
 done
 # Killed after the space is reserved and before the first byte is written
-# (on entering the write that follows the journal's): the client still
-# reads the old text, nothing added to it, and the next save leaves it so.
-# The sanitizers' leak check cannot run under ptrace.
+# (held by strace on its way out of fallocate, then killed): the client
+# still reads the old text, nothing added to it, and the next save leaves
+# it so. The sanitizers' leak check cannot run under ptrace.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+fallocate_call=$([ "$(uname -m)" = x86_64 ] && echo 285 || echo "")
 for size in small large; do
+  [ -n "$fallocate_call" ] || break
   prepare "$size" "$short" "$long"
   cp "$work/old" "$shared/config.ini"
   chown 65534:65534 "$shared/config.ini"
   chmod 0666 "$shared/config.ini"
-  strace -f -qq -o /dev/null -e trace=write,fallocate -e inject=write:signal=KILL:when=2 \
+  strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:delay_exit=60000000 \
     setpriv --reuid=1234 --regid=65534 --clear-groups \
-    "$cli" --dir "$shared" set "UNITNAME=$long" >/dev/null 2>&1 && fail "the save was not killed"
+    "$cli" --dir "$shared" set "UNITNAME=$long" >/dev/null 2>&1 &
+  tracer=$!
+  saving=
+  for _ in $(seq 1200); do
+    saving=$(pgrep -P "$tracer" || true)
+    if [ -n "$saving" ] && [ "$(cut -d' ' -f1 "/proc/$saving/syscall" 2>/dev/null)" = "$fallocate_call" ]; then
+      break
+    fi
+    saving=
+    sleep 0.05
+  done
+  [ -n "$saving" ] || fail "$size file: the save never reserved its space"
+  kill -KILL "$saving"
+  wait "$tracer" 2>/dev/null || true
   [ -e "$shared/.config.ini.journal" ] || fail "$size file: killed before its journal was made"
   # The journal holds the password too: its saver's and the file's group's
   # to read, no one else's.
