@@ -588,6 +588,7 @@ class WindowsJournalSite : public JournalSite {
     facts.regular = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     facts.links = info.nNumberOfLinks;
     facts.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    facts.modified = LastWritten(info.ftLastWriteTime);
     return facts;
   }
 
@@ -633,6 +634,10 @@ class WindowsJournalSite : public JournalSite {
     identity = Identity(file_.get());
     NodeFacts facts;
     facts.regular = true;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileInformationByHandle(file_.get(), &info) != 0) {
+      facts.modified = LastWritten(info.ftLastWriteTime);
+    }
     return facts;
   }
 
@@ -648,6 +653,11 @@ class WindowsJournalSite : public JournalSite {
     if (Overwrite(file_.get(), contents)) return true;
     reason = Reason(GetLastError());
     return false;
+  }
+
+  static std::int64_t LastWritten(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
   }
 
   // The folder's access list decides who may write: no owners are asked.

@@ -26,6 +26,9 @@ struct NodeFacts {
   std::optional<std::uint32_t> owner;
   std::uint32_t group = 0;
   std::uint32_t mode = 0;  // 0777 at most
+  // When its contents last changed, in the system's own units (nothing
+  // where the system does not tell).
+  std::optional<std::int64_t> modified;
 };
 
 class JournalSite {

@@ -27,6 +27,7 @@ NodeFacts FactsOf(const struct stat& st) {
   facts.owner = st.st_uid;
   facts.group = st.st_gid;
   facts.mode = st.st_mode & 0777;
+  facts.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return facts;
 }
 

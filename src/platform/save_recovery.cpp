@@ -107,6 +107,14 @@ class Examination {
       case journal::Match::kCut:
         break;
     }
+    // A rewrite that was cut off wrote the file after it made its journal.
+    // One made since the file last changed is no journal of its rewrite,
+    // whoever owns it: a file of theirs that others could once write,
+    // renamed here, would otherwise pass for one.
+    if (journal->modified && target->modified && *journal->modified > *target->modified) {
+      return Refused("it was made after " + PathText(file_.path().filename()) +
+                     " last changed, so no rewrite of it was cut off");
+    }
     if (!finish_) return Looked(Outcome::kPending);
     if (!site_->OverwriteFile(entry->contents, reason)) return Left(reason);
     return Gone(Outcome::kFinished);

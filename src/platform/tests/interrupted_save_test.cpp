@@ -8,6 +8,7 @@
 #include "test_support/test_support.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,16 @@ TEST(InterruptedSave, APlantedJournalIsReportedAndNeverApplied) {
          ASSERT_EQ(::mkdir(s.journal.c_str(), 0700), 0);
        },
        false, "it is not a regular file"},
+      // A file of root's that others could once write, renamed here: it
+      // was made after the file last changed.
+      {"root's, made after the file last changed", 0644, 0,
+       [](Store& s) {
+         struct stat file {};
+         ASSERT_EQ(::stat(s.config.c_str(), &file), 0);
+         const timespec times[2] = {file.st_mtim, {file.st_mtim.tv_sec + 60, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, s.journal.c_str(), times, 0), 0);
+       },
+       false, "it was made after config.ini last changed"},
       {"4 GiB, sparse", 0644, 0,
        [](Store& s) { ASSERT_EQ(::truncate(s.journal.c_str(), off_t{4} << 30), 0); }, false,
        "it is larger than any journal"},
