@@ -43,6 +43,12 @@ int Set(const platform::File& file, const SetCommandOptions& options, std::ostre
   } catch (const settings::NoIniText& e) {
     throw Failure(std::string(e.what()) + "; --force adds the settings to it all the same");
   }
+  // The set went on beside a journal it did not apply, or could not
+  // finish: said, for store IT to look at.
+  if (const platform::Recovery left = platform::LookForInterruptedSave(file);
+      platform::RecoveryFails(left)) {
+    std::cerr << Complaint(MessageToTerminal(platform::RecoveryText(left))) << '\n';
+  }
   return 0;
 }
 

@@ -115,6 +115,11 @@ for runner in root operator; do
     # A set goes on beside what it does not apply; apply too.
     run "$cli" --dir "$store" set STORENAME=新店 >"$work/tool.log" 2>&1 ||
       fail "$runner, $plant: set refused"
+    # and says what it left beside the file.
+    if [ "$plant" != edited ]; then
+      grep -qF "storeconfig-cli: $journal is not applied: " "$work/tool.log" ||
+        fail "$runner, $plant: set did not say what it left"
+    fi
     run "$cli" --dir "$store" apply DATABASEL=shop >"$work/tool.log" 2>&1 ||
       fail "$runner, $plant: apply refused"
     grep -q "EVIL\|evil" "$store/config.ini" && fail "$runner, $plant: the planted text got in"
