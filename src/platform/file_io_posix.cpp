@@ -123,7 +123,9 @@ Place LookUp(const Fd& start, const std::string& path, const std::string& shown,
       folder = std::move(parent);
       walked = Joined(walked, name);
       if (!last) continue;
-      name = ".";  // the folder itself, where the path ends there
+      // The folder itself, where the path ends there: ".." cut to "." (an
+      // assignment of "." trips GCC 12's -Wrestrict at -O3).
+      name.resize(1);
     }
     if (own_last) {
       place.named_folder = Duplicate(folder);
