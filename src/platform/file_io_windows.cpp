@@ -620,12 +620,10 @@ class WindowsJournalSite : public JournalSite {
     return true;
   }
 
-  std::optional<NodeFacts> OpenFile(bool write, std::string& identity,
-                                    std::string& reason) override {
-    // Shared as the program that holds the file open shares it.
-    file_ = Handle(OpenWhenFree(
-        target_, GENERIC_READ | (write ? GENERIC_WRITE : 0),
-        FILE_SHARE_READ | FILE_SHARE_WRITE | (write ? 0 : FILE_SHARE_DELETE), OPEN_EXISTING));
+  std::optional<NodeFacts> OpenFile(std::string& identity, std::string& reason) override {
+    file_ =
+        Handle(OpenWhenFree(target_, GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING));
     if (!file_.valid()) {
       const DWORD error = GetLastError();
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) reason = Reason(error);
@@ -650,7 +648,18 @@ class WindowsJournalSite : public JournalSite {
   }
 
   bool OverwriteFile(std::string_view contents, std::string& reason) override {
-    if (Overwrite(file_.get(), contents)) return true;
+    // Shared as the program that holds the file open shares it.
+    Handle writer(
+        OpenWhenFree(target_, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING));
+    if (!writer.valid()) {
+      reason = Reason(GetLastError());
+      return false;
+    }
+    if (Identity(writer.get()) != Identity(file_.get())) {
+      reason = "it was replaced meanwhile";
+      return false;
+    }
+    if (Overwrite(writer.get(), contents)) return true;
     reason = Reason(GetLastError());
     return false;
   }

@@ -51,13 +51,14 @@ class JournalSite {
   // Cuts the journal to nothing, through the descriptor it was read by.
   virtual bool EmptyJournal(std::string& reason) = 0;
 
-  // Opens the file to read (and, with `write`, to write). Nothing with an
-  // empty `reason` where it is not there.
-  virtual std::optional<NodeFacts> OpenFile(bool write, std::string& identity,
-                                            std::string& reason) = 0;
+  // Opens the file to read. Nothing with an empty `reason` where it is not
+  // there.
+  virtual std::optional<NodeFacts> OpenFile(std::string& identity, std::string& reason) = 0;
   // Reads the open file from its start, at most `limit` bytes.
   virtual bool ReadWholeFile(std::size_t limit, std::string& bytes, std::string& reason) = 0;
-  // Puts `contents` over the open file, the rest cut, flushed.
+  // Puts `contents` over the file opened, the rest cut, flushed: through a
+  // writer of its own, on that very file (refused where it was replaced
+  // meanwhile), so that one who may only read the file can still look.
   virtual bool OverwriteFile(std::string_view contents, std::string& reason) = 0;
 
   // Whether the user `user` may write a file of `file`'s owner, group and

@@ -107,11 +107,9 @@ class PosixJournalSite : public JournalSite {
     return true;
   }
 
-  std::optional<NodeFacts> OpenFile(bool write, std::string& identity,
-                                    std::string& reason) override {
-    file_ =
-        Fd(::openat(place_.folder.get(), place_.name.c_str(),
-                    (write ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  std::optional<NodeFacts> OpenFile(std::string& identity, std::string& reason) override {
+    file_ = Fd(::openat(place_.folder.get(), place_.name.c_str(),
+                        O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (!file_.valid() || ::fstat(file_.get(), &st) != 0) {
       if (errno != ENOENT) reason = Reason(errno);
@@ -134,7 +132,17 @@ class PosixJournalSite : public JournalSite {
   }
 
   bool OverwriteFile(std::string_view contents, std::string& reason) override {
-    if (Overwrite(file_.get(), contents)) return true;
+    const Fd writer(::openat(place_.folder.get(), place_.name.c_str(),
+                             O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!writer.valid()) {
+      reason = Reason(errno);
+      return false;
+    }
+    if (Identity(writer.get()) != Identity(file_.get())) {
+      reason = "it was replaced meanwhile";
+      return false;
+    }
+    if (Overwrite(writer.get(), contents)) return true;
     reason = Reason(errno);
     return false;
   }

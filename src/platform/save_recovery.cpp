@@ -73,7 +73,7 @@ class Examination {
     if (!journal) return reason.empty() ? Recovery{} : Left(reason);
     if (journal->owner) recovery_.owner = site_->UserName(*journal->owner);
     std::string identity;
-    const std::optional<NodeFacts> target = site_->OpenFile(finish_, identity, reason);
+    const std::optional<NodeFacts> target = site_->OpenFile(identity, reason);
     if (!target) {
       if (!reason.empty()) return Left(reason);
       // The file it rewrote is gone: nothing to finish.

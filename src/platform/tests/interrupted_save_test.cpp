@@ -225,6 +225,26 @@ TEST(InterruptedSave, APlantedJournalIsReportedAndNeverApplied) {
   }
 }
 
+// One who may only read the file finishes nothing, but still tells a
+// journal that is refused from one it could not apply.
+TEST(InterruptedSave, AReaderOfTheFileStillTellsARefusedJournal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+  Store store;
+  ASSERT_EQ(::chmod(store.dir.path().c_str(), 0755), 0);
+  store.Make(kNew.substr(0, journal::kBlockSize));
+  const std::string cut = ReadBytes(store.config);
+  Own(store.config, 0, 0, 0644);
+  Own(store.journal, test_support::kNobody, test_support::kNobody, 0600);
+  EXPECT_EQ(test_support::RunUnprivileged([&] {
+              const Recovery recovery = FinishInterruptedSave(File{Path(store.config)});
+              if (recovery.outcome != Outcome::kRefused) {
+                throw std::runtime_error(RecoveryText(recovery));
+              }
+            }),
+            "");
+  EXPECT_EQ(ReadBytes(store.config), cut);
+}
+
 // In a folder with the sticky bit, only the journal's owner (or root) can
 // remove it: another store user who finishes the save cuts it to nothing,
 // so that a later save back to the old text is not undone; where they may
