@@ -101,12 +101,12 @@ for size in small large; do
   cp "$work/old" "$shared/config.ini"
   chown 65534:65534 "$shared/config.ini"
   chmod 0666 "$shared/config.ini"
-  strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:delay_exit=60000000 \
+  strace -f -qq -o /dev/null -e trace=fallocate -e inject=fallocate:delay_exit=10000000 \
     setpriv --reuid=1234 --regid=65534 --clear-groups \
     "$cli" --dir "$shared" set "UNITNAME=$long" >/dev/null 2>&1 &
   tracer=$!
   saving=
-  for _ in $(seq 1200); do
+  for _ in $(seq 200); do
     saving=$(pgrep -P "$tracer" || true)
     if [ -n "$saving" ] && [ "$(cut -d' ' -f1 "/proc/$saving/syscall" 2>/dev/null)" = "$fallocate_call" ]; then
       break
@@ -115,7 +115,9 @@ for size in small large; do
     sleep 0.05
   done
   [ -n "$saving" ] || fail "$size file: the save never reserved its space"
+  # strace itself would sit out the delay: it goes too, the save first.
   kill -KILL "$saving"
+  kill -KILL "$tracer" 2>/dev/null || true
   wait "$tracer" 2>/dev/null || true
   [ -e "$shared/.config.ini.journal" ] || fail "$size file: killed before its journal was made"
   # The journal holds the password too: its saver's and the file's group's
