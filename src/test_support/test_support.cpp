@@ -5,9 +5,12 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <grp.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -333,6 +336,33 @@ std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void
       },
       body);
 }
+FolderLockHolder::FolderLockHolder(const std::filesystem::path& folder) {
+  int ready[2];
+  if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::close(release_[1]);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
+    pollfd until{release_[0], POLLIN, 0};
+    ::poll(&until, 1, 30000);
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release_[0]);
+  char byte = 0;
+  held_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+  ::close(ready[0]);
+}
+
+void FolderLockHolder::Release() {
+  if (pid_ <= 0) return;
+  ::close(release_[1]);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
 void UnprivilegedFolder::SetUp() {
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
   GiveAway(dir_.path());

@@ -127,6 +127,28 @@ std::string RunWithoutUmask(const std::function<void()>& body);
 // `max_bytes`, as on a full disk; returns as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t max_bytes, const std::function<void()>& body);
 
+// Another process that holds the store lock on the folder `folder` (its
+// flock), as `flock <folder> sleep 30` would, from its making until
+// Release or its end (or for half a minute at most).
+class FolderLockHolder {
+ public:
+  explicit FolderLockHolder(const std::filesystem::path& folder);
+  FolderLockHolder(const FolderLockHolder&) = delete;
+  FolderLockHolder& operator=(const FolderLockHolder&) = delete;
+  ~FolderLockHolder() { Release(); }
+
+  // Whether the holder took the lock.
+  bool held() const { return held_; }
+  int pid() const { return pid_; }
+  // Lets go of the lock and waits for the holder to end.
+  void Release();
+
+ private:
+  int release_[2] = {-1, -1};
+  int pid_ = -1;
+  bool held_ = false;
+};
+
 // A scratch folder, mode 0755, that belongs to kNobody when the test runs as
 // root, as a store user's folder does, with its config.ini's path in
 // path_: root ignores permission bits, so refusals run under RunUnprivileged.

@@ -162,40 +162,18 @@ TEST(FileLock, TakenAgainWithinTheProcessItIsHeldUntilTheOuterRelease) {
 TEST(FileLock, TheRefusalNamesTheProcessThatHoldsIt) {
   const test_support::TempDir dir;
   const Path file = Path(dir.File("config.ini"));
-  int ready[2];
-  int release[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(release), 0);
-  const pid_t holder = ::fork();
-  ASSERT_GE(holder, 0);
-  if (holder == 0) {
-    ::close(release[1]);
-    const int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-    // Until the test lets go, or half a minute.
-    pollfd until{release[0], POLLIN, 0};
-    ::poll(&until, 1, 30000);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(release[0]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(byte, 1) << "the holder could not take the lock";
+  test_support::FolderLockHolder holder(dir.folder());
+  ASSERT_TRUE(holder.held()) << "the holder could not take the lock";
   const std::string comm = test_support::ReadBytes("/proc/self/comm");
   try {
     const FileLock lock(file, std::chrono::milliseconds(100));
     ADD_FAILURE() << "granted while another process holds it";
   } catch (const FileError& e) {
     EXPECT_EQ(e.reason(), "another program (" + comm.substr(0, comm.find('\n')) + ", pid " +
-                              std::to_string(holder) +
+                              std::to_string(holder.pid()) +
                               ") holds the store folder's lock; waited 0.1 seconds for it");
   }
-  ::close(release[1]);
-  int status = 0;
-  EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+  holder.Release();
   EXPECT_NO_THROW(const FileLock lock(file, std::chrono::milliseconds(0)));
 }
 #endif

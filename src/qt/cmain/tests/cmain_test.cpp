@@ -71,50 +71,6 @@ QString KeysLoadedOtherwise(const test_support::Values& expected) {
   return keys.join(u' ');
 }
 
-// Another process that holds the lock on the folder `folder`, as `flock
-// <folder> sleep 30` would, from its making until its end (or for half a
-// minute at most).
-class LockHolder {
- public:
-  explicit LockHolder(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
-    int ready[2];
-    if (::pipe(ready) != 0 || ::pipe(release_) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(release_[1]);
-      const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-      pollfd until{release_[0], POLLIN, 0};
-      ::poll(&until, 1, 30000);
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release_[0]);
-    char byte = 0;
-    held_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
-    ::close(ready[0]);
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-  ~LockHolder() { Release(); }
-
-  bool held() const { return held_; }
-  pid_t pid() const { return pid_; }
-  void Release() {
-    if (pid_ <= 0) return;
-    ::close(release_[1]);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  int release_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
-
 // Types text the way a keyboard does, one key event per character.
 void Type(QWidget* widget, const QString& text) {
   for (QChar c : text) {
@@ -461,7 +417,7 @@ class CmainTest : public QObject {
     const std::string before = ReadFile(config_);
     Open();
     window_->Edit_sjk->setText(QStringLiteral("db"));
-    LockHolder holder(dir_.path());
+    test_support::FolderLockHolder holder(QFile::encodeName(dir_.path()).toStdString());
     QVERIFY(holder.held());
     const std::vector<Box> boxes = Save();
     QCOMPARE(boxes.size(), 1u);
