@@ -333,17 +333,7 @@ bool SettleNewFile(int fd, const struct stat& folder) {
 
 // All of the open file, from its start.
 bool ReadFromStart(int fd, std::string& bytes) {
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
+  return ::lseek(fd, 0, SEEK_SET) == 0 && detail::ReadSome(fd, SIZE_MAX, bytes);
 }
 
 // Makes the journal of a rewrite of the open file `fd` (of `old`'s owner,
@@ -511,18 +501,11 @@ std::optional<std::string> ReadFile(const File& file, std::size_t spare) {
   if (spare <= contents.max_size() && size <= contents.max_size() - spare) {
     contents.reserve(static_cast<std::size_t>(size) + spare);
   }
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailRead(path, Reason(errno));
-    }
-    contents.append(buffer, static_cast<std::size_t>(n));
-    // Grown while it was read.
-    if (contents.size() > kLargestFile) FailRead(path, std::string(kTooLarge));
+  // Grown while it was read: no further than one byte past the largest.
+  if (!detail::ReadSome(fd.get(), static_cast<std::size_t>(kLargestFile) + 1, contents)) {
+    FailRead(path, Reason(errno));
   }
+  if (contents.size() > kLargestFile) FailRead(path, std::string(kTooLarge));
   return contents;
 }
 
@@ -618,6 +601,21 @@ std::string Identity(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
   return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+bool ReadSome(int fd, std::size_t limit, std::string& bytes) {
+  char buffer[65536];
+  while (limit > 0) {
+    const ssize_t n = ::read(fd, buffer, std::min(limit, sizeof buffer));
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    limit -= static_cast<std::size_t>(n);
+  }
+  return true;
 }
 
 bool Overwrite(int fd, std::string_view contents) {

@@ -31,21 +31,12 @@ NodeFacts FactsOf(const struct stat& st) {
   return facts;
 }
 
-// At most `limit` more bytes of `fd`, appended.
+// At most `limit` more bytes of `fd`, appended; the reason where a read
+// fails.
 bool ReadSome(int fd, std::size_t limit, std::string& bytes, std::string& reason) {
-  char buffer[65536];
-  while (limit > 0) {
-    const ssize_t n = ::read(fd, buffer, std::min(limit, sizeof buffer));
-    if (n == 0) return true;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      reason = Reason(errno);
-      return false;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    limit -= static_cast<std::size_t>(n);
-  }
-  return true;
+  if (detail::ReadSome(fd, limit, bytes)) return true;
+  reason = Reason(errno);
+  return false;
 }
 
 class PosixJournalSite : public JournalSite {

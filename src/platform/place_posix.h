@@ -80,6 +80,9 @@ struct Place {
 std::string Identity(int fd);
 // `contents` over the open file from its start, the rest cut, flushed.
 bool Overwrite(int fd, std::string_view contents);
+// At most `limit` more bytes of `fd`, from where it stands, appended to
+// `bytes`; false, with errno, where a read fails.
+bool ReadSome(int fd, std::size_t limit, std::string& bytes);
 
 // The rewrite in place of ReplaceFile on its own, journal and all, where
 // the folder would take a replacement too: for the benchmark.
